@@ -1,0 +1,62 @@
+# The plug-in itself: one shared-code library (Tovel2) that the VST3 module and the tests link.
+
+set(TOVEL_WEBSITE "https://www.marrowfen.example")
+
+juce_add_plugin(Tovel2
+    PRODUCT_NAME "Tovel v2"
+    COMPANY_NAME "Marrowfen"
+    COMPANY_WEBSITE "${TOVEL_WEBSITE}"
+    COMPANY_EMAIL ""
+    DESCRIPTION "MarrowfenTovel2"
+    VERSION 2.0.3
+    PLUGIN_MANUFACTURER_CODE MRWF
+    PLUGIN_CODE tov2
+    FORMATS VST3
+    VST3_CATEGORIES Fx Delay
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT FALSE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    COPY_PLUGIN_AFTER_BUILD FALSE)
+
+file(GLOB TOVEL_SOURCES CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/source/core/*.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/source/editor/*.cpp)
+target_sources(Tovel2 PRIVATE ${TOVEL_SOURCES})
+target_include_directories(Tovel2 PUBLIC
+    ${CMAKE_CURRENT_SOURCE_DIR}/source/core
+    ${CMAKE_CURRENT_SOURCE_DIR}/source/editor)
+
+target_compile_definitions(Tovel2
+    PUBLIC
+        JUCE_VST3_CAN_REPLACE_VST2=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_USE_FLAC=0
+        JUCE_USE_OGGVORBIS=0
+        JUCE_MODAL_LOOPS_PERMITTED=0)
+
+target_link_libraries(Tovel2
+    PRIVATE
+        juce::juce_audio_utils
+        juce::juce_audio_processors
+        juce::juce_gui_basics
+    PUBLIC
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_warning_flags)
+
+# Everything a test or tool needs to compile against the plug-in's own headers: the JUCE module
+# headers with the same configuration macros as the shared code.
+add_library(tovel_headers INTERFACE)
+target_include_directories(tovel_headers INTERFACE
+    $<TARGET_PROPERTY:Tovel2,INCLUDE_DIRECTORIES>)
+target_compile_definitions(tovel_headers INTERFACE
+    $<TARGET_PROPERTY:Tovel2,COMPILE_DEFINITIONS>)
+
+set(TOVEL_VST3_BUNDLE "$<TARGET_GENEX_EVAL:Tovel2_VST3,$<TARGET_PROPERTY:Tovel2_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>")
+
+# A module with unresolved symbols would link but fail when a host loads it.
+target_link_options(Tovel2_VST3 PRIVATE -Wl,--no-undefined)

@@ -1,0 +1,179 @@
+// The real-time side of the processor: preparation, restart and the audio callback.
+#include "PluginProcessor.h"
+
+#include "ParameterIds.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+using namespace marrowfen;
+
+void MarrowfenTemplateAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    releaseBlocks();
+
+    const int capacity = std::max (samplesPerBlock, 1);
+    bool allocated = true;
+    auto allocate = [&allocated, capacity]
+    {
+        auto* block = new (std::nothrow) float[static_cast<size_t> (capacity)];
+        allocated = allocated && block != nullptr;
+        return block;
+    };
+    for (auto& block : blocks)
+        block = allocate();
+    gainL = allocate();
+    gainR = allocate();
+    mixBuffer = allocate();
+
+    if (allocated)
+        blockCapacity = capacity;
+    else
+        releaseBlocks(); // processBlock then passes the input through untouched
+
+    const float rate = static_cast<float> (sampleRate);
+
+    mixSmoother.coef = static_cast<float> (1.0 - std::exp (-2.0 * juce::MathConstants<double>::pi / (0.25 * static_cast<double> (rate))));
+
+    for (auto* smoother : { &gainSmootherL, &gainSmootherR })
+    {
+        smoother->sampleRate = rate;
+        smoother->coef = 1.0f - std::exp (-2.0f * juce::MathConstants<float>::pi / (0.01f * smoother->sampleRate));
+    }
+
+    repeaterL.prepare (rate);
+    repeaterR.prepare (rate);
+}
+
+void MarrowfenTemplateAudioProcessor::reset()
+{
+    mixSmoother.snapFlag = 0;
+    repeaterL.reset();
+    repeaterR.reset();
+}
+
+void MarrowfenTemplateAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int n = buffer.getNumSamples();
+    const int ins = getTotalNumInputChannels();
+    const int outs = getTotalNumOutputChannels();
+
+    for (int channel = ins; channel < outs; ++channel)
+        buffer.clear (channel, 0, n);
+
+    // Not prepared (or preparing ran out of memory): there are no work arrays, so the input is
+    // left in place as the dry signal.
+    if (blockCapacity <= 0 || buffer.getNumChannels() < 1)
+        return;
+
+    float* ch0 = buffer.getWritePointer (0);
+    float* ch1 = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
+
+    auto raw = [this] (const juce::String& id) { return parameters.getRawParameterValue (id)->load(); };
+    const float sizeValue = raw (kParameter_Size);
+    const float repeatsValue = raw (kParameter_Repeats);
+    const float probabilityValue = raw (kParameter_Probability);
+    const auto direction = static_cast<int32_t> (raw (kParameter_Direction));
+    const float envelopeValue = raw (kParameter_Envelope);
+    const auto stereo = static_cast<int32_t> (raw (kParameter_Stereo));
+    const auto mode = static_cast<int32_t> (raw (kParameter_Mode));
+    const float mixValue = raw (kParameter_Mix);
+
+    const float size = (sizeValue - 30.0f) / 570.0f;
+    const float repeats = (repeatsValue - 5.0f) / 45.0f;
+    const float probability = probabilityValue * 0.01f;
+    const float envelope = envelopeValue * 0.01f; // a fade time in seconds, 0.01 ... 3
+    const float mix = mixValue * 0.01f;
+
+    if (stereo != lastStereo)
+    {
+        repeaterL.reset();
+        repeaterR.reset();
+        lastStereo = stereo;
+    }
+
+    // A host block longer than the prepared size is processed in pieces that fit the arrays.
+    int done = 0;
+    do
+    {
+        const int piece = std::min (blockCapacity, n - done);
+        processPiece (ch0 + done, ch1 != nullptr ? ch1 + done : nullptr, ins, outs, piece,
+                      size, repeats, probability, direction, envelope, stereo, mode, mix);
+        done += piece;
+    } while (done < n);
+}
+
+void MarrowfenTemplateAudioProcessor::processPiece (float* ch0, float* ch1, int ins, int outs, int n,
+                                                    float size, float repeats, float probability, int32_t direction,
+                                                    float envelope, int32_t stereo, int32_t mode, float mix)
+{
+    float* const dryLeft = blocks[dryL];
+    float* const dryRight = blocks[dryR];
+    float* const wetLeft = blocks[wetL];
+    float* const wetRight = blocks[wetR];
+    float* const outLeft = blocks[outL];
+    float* const outRight = blocks[outR];
+
+    std::copy (ch0, ch0 + n, dryLeft);
+    if (ins > 1 && ch1 != nullptr)
+        std::copy (ch1, ch1 + n, dryRight);
+    else if (outs > 1)
+        std::copy (dryLeft, dryLeft + n, dryRight); // mono input feeding a stereo output
+
+    mixSmoother.process (mix, mixBuffer, n);
+
+    if (outs <= 1)
+    {
+        displayChannelCount.store (1);
+        repeaterL.processBlock (dryLeft, nullptr, size, envelope, repeats, direction, probability,
+                                wetLeft, nullptr, gainL, n);
+        gainSmootherL.process (gainL, gainL, n);
+        displaySliceLengthLeft.store (repeaterL.sliceSeconds);
+    }
+    else
+    {
+        displayChannelCount.store (2);
+        if (stereo != 0)
+        {
+            repeaterL.processBlock (dryLeft, dryRight, size, envelope, repeats, direction, probability,
+                                    wetLeft, wetRight, gainL, n);
+            gainSmootherL.process (gainL, gainL, n);
+            std::copy (gainL, gainL + n, gainR);
+            displaySliceLengthLeft.store (repeaterL.sliceSeconds);
+            displaySliceLengthRight.store (repeaterL.sliceSeconds);
+        }
+        else
+        {
+            repeaterL.processBlock (dryLeft, nullptr, size, envelope, repeats, direction, probability,
+                                    wetLeft, nullptr, gainL, n);
+            repeaterR.processBlock (dryRight, nullptr, size, envelope, repeats, direction, probability,
+                                    wetRight, nullptr, gainR, n);
+            gainSmootherL.process (gainL, gainL, n);
+            gainSmootherR.process (gainR, gainR, n);
+            displaySliceLengthLeft.store (repeaterL.sliceSeconds);
+            displaySliceLengthRight.store (repeaterR.sliceSeconds);
+        }
+    }
+
+    auto mixChannel = [this, mode, n] (const float* dry, float* wet, const float* gain, float* out)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            if (mode == 0) // Sum: the dry signal fills the wet path wherever no repeat plays
+                wet[i] = (1.0f - gain[i]) * dry[i] + wet[i];
+            const float m = mixBuffer[i];
+            out[i] = (1.0f - m) * dry[i] + m * wet[i];
+        }
+    };
+
+    mixChannel (dryLeft, wetLeft, gainL, outLeft);
+    if (outs > 1)
+        mixChannel (dryRight, wetRight, gainR, outRight);
+
+    std::copy (outLeft, outLeft + n, ch0);
+    if (outs > 1 && ch1 != nullptr)
+        std::copy (outRight, outRight + n, ch1);
+}
