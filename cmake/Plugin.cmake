@@ -41,7 +41,6 @@ target_compile_definitions(Tovel2
 
 target_link_libraries(Tovel2
     PRIVATE
-        juce::juce_audio_utils
         juce::juce_audio_processors
         juce::juce_gui_basics
     PUBLIC
