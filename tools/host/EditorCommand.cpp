@@ -78,9 +78,7 @@ public:
         setUsingNativeTitleBar (true);
         setResizable (false, false);
         setContentOwned (editor, true);
-        setTopLeftPosition (0, 0);
-        setVisible (true);
-        toFront (true);
+        setTopLeftPosition (0, 0); // the screen's corner: on screen whatever the editor's size
     }
 
     void closeButtonPressed() override {}
@@ -143,7 +141,24 @@ public:
             return false;
         }
 
+        // The window exists on the X server from here on, still unmapped.
         window = std::make_unique<HostWindow> (instance.getName(), editor);
+        auto* peer = window->getPeer();
+
+        if (peer == nullptr)
+        {
+            complain ("the window has no native peer");
+            return false;
+        }
+
+        std::string why;
+        const bool redirected = grabber.redirect (windowId(), why);
+
+        if (! redirected)
+            complain ("capture without redirection: " + juce::String (why));
+
+        window->setVisible (true);
+        window->toFront (true);
         emit ("editor.open", true);
         startTimer (juce::jmax (1, juce::roundToInt (options.seconds * 1000.0)));
         return true;
@@ -171,6 +186,12 @@ private:
         finished (code);
     }
 
+    unsigned long windowId() const
+    {
+        auto* peer = window->getPeer();
+        return peer != nullptr ? (unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle() : 0;
+    }
+
     int capture()
     {
         auto* peer = window->getPeer();
@@ -185,7 +206,7 @@ private:
         juce::Image image;
         WindowPixels pixels;
 
-        if (peer != nullptr && captureXWindow ((unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle(), pixels))
+        if (peer != nullptr && grabber.capture (windowId(), pixels))
         {
             image = juce::Image (juce::Image::ARGB, pixels.width, pixels.height, false);
             juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
@@ -232,6 +253,7 @@ private:
     juce::File pngFile;
     LoadedPlugin loaded;
     std::unique_ptr<AudioFeeder> feeder;
+    WindowGrabber grabber;
     std::unique_ptr<HostWindow> window;
 };
 

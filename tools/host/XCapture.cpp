@@ -2,6 +2,10 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xcomposite.h>
+
+#include <chrono>
+#include <thread>
 
 namespace tovelhost
 {
@@ -22,16 +26,21 @@ int shiftOf (unsigned long mask)
 
 uint32_t channel (unsigned long pixel, unsigned long mask)
 {
-    if (mask == 0)
-        return 0;
-
     const auto value = (pixel & mask) >> shiftOf (mask);
     const auto maximum = mask >> shiftOf (mask);
     return (uint32_t) ((value * 255 + maximum / 2) / maximum);
 }
 
-bool convert (XImage* image, WindowPixels& out)
+// A pixmap's image carries no colour masks; they are the window's visual's.
+bool convert (XImage* image, const Visual* visual, WindowPixels& out)
 {
+    if (image->red_mask == 0 && visual != nullptr)
+    {
+        image->red_mask = visual->red_mask;
+        image->green_mask = visual->green_mask;
+        image->blue_mask = visual->blue_mask;
+    }
+
     if (image->red_mask == 0 || image->green_mask == 0 || image->blue_mask == 0)
     {
         out.error = "the screen is not a true-colour visual";
@@ -52,57 +61,114 @@ bool convert (XImage* image, WindowPixels& out)
 
     return true;
 }
+
+// The window was created on JUCE's own connection; wait until the server knows it.
+bool waitForWindow (Display* display, Window window, XWindowAttributes& attributes)
+{
+    for (int attempt = 0; attempt < 200; ++attempt)
+    {
+        if (XGetWindowAttributes (display, window, &attributes) != 0)
+            return true;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
+
+    return false;
+}
 } // namespace
 
-bool captureXWindow (unsigned long window, WindowPixels& out)
-{
-    Display* display = XOpenDisplay (nullptr);
+WindowGrabber::WindowGrabber() : display (XOpenDisplay (nullptr)) {}
 
+WindowGrabber::~WindowGrabber()
+{
+    // Closing the connection also ends the redirection.
+    if (display != nullptr)
+        XCloseDisplay (display);
+}
+
+bool WindowGrabber::redirect (unsigned long window, std::string& error)
+{
+    if (display == nullptr)
+    {
+        error = "cannot open the X display";
+        return false;
+    }
+
+    int eventBase = 0, errorBase = 0, major = 0, minor = 2;
+
+    if (! XCompositeQueryExtension (display, &eventBase, &errorBase)
+        || XCompositeQueryVersion (display, &major, &minor) == 0 || (major == 0 && minor < 2))
+    {
+        error = "the X server has no Composite extension 0.2";
+        return false;
+    }
+
+    XWindowAttributes attributes {};
+
+    if (! waitForWindow (display, (Window) window, attributes))
+    {
+        error = "the window never appeared on the X server";
+        return false;
+    }
+
+    XCompositeRedirectWindow (display, (Window) window, CompositeRedirectAutomatic);
+    XSync (display, False);
+    redirected = true;
+    return true;
+}
+
+bool WindowGrabber::capture (unsigned long window, WindowPixels& out)
+{
     if (display == nullptr)
     {
         out.error = "cannot open the X display";
         return false;
     }
 
-    bool ok = false;
     XWindowAttributes attributes {};
 
-    if (XGetWindowAttributes (display, (Window) window, &attributes) == 0)
-        out.error = "no such X window";
-    else if (attributes.map_state != IsViewable)
-        out.error = "the window is not viewable";
-    else
+    if (! waitForWindow (display, (Window) window, attributes))
     {
-        out.width = attributes.width;
-        out.height = attributes.height;
-
-        // The window's own contents include the plug-in's embedded child windows. Should the
-        // server refuse (a window partly off the screen), read the same area from the root.
-        XImage* image = XGetImage (display, (Window) window, 0, 0, (unsigned) out.width, (unsigned) out.height,
-                                   AllPlanes, ZPixmap);
-        out.source = "x11-window";
-
-        if (image == nullptr)
-        {
-            int rootX = 0, rootY = 0;
-            Window child = 0;
-            const auto root = DefaultRootWindow (display);
-            XTranslateCoordinates (display, (Window) window, root, 0, 0, &rootX, &rootY, &child);
-            image = XGetImage (display, root, rootX, rootY, (unsigned) out.width, (unsigned) out.height,
-                               AllPlanes, ZPixmap);
-            out.source = "x11-root";
-        }
-
-        if (image == nullptr)
-            out.error = "XGetImage failed";
-        else
-        {
-            ok = convert (image, out);
-            XDestroyImage (image);
-        }
+        out.error = "no such X window";
+        return false;
     }
 
-    XCloseDisplay (display);
+    if (attributes.map_state != IsViewable)
+    {
+        out.error = "the window is not viewable";
+        return false;
+    }
+
+    out.width = attributes.width;
+    out.height = attributes.height;
+    XImage* image = nullptr;
+
+    if (redirected)
+    {
+        // The pixmap holds the window with its border; the contents start inside it.
+        const auto pixmap = XCompositeNameWindowPixmap (display, (Window) window);
+        image = XGetImage (display, pixmap, attributes.border_width, attributes.border_width,
+                           (unsigned) out.width, (unsigned) out.height, AllPlanes, ZPixmap);
+        XFreePixmap (display, pixmap);
+        out.source = "x11-composite";
+    }
+
+    if (image == nullptr)
+    {
+        // What the screen shows of the window, including the plug-in's embedded child window.
+        image = XGetImage (display, (Window) window, 0, 0, (unsigned) out.width, (unsigned) out.height,
+                           AllPlanes, ZPixmap);
+        out.source = "x11-window";
+    }
+
+    if (image == nullptr)
+    {
+        out.error = "XGetImage failed";
+        return false;
+    }
+
+    const bool ok = convert (image, attributes.visual, out);
+    XDestroyImage (image);
     return ok;
 }
 } // namespace tovelhost

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+struct _XDisplay;
+
 namespace tovelhost
 {
 struct WindowPixels
@@ -17,6 +19,30 @@ struct WindowPixels
     std::string error;
 };
 
-// `window` is the X window id of a mapped top-level window on $DISPLAY.
-bool captureXWindow (unsigned long window, WindowPixels& out);
+// A connection of its own to $DISPLAY. Several tools may share one X server (tests run in
+// parallel), so windows can overlap; a window redirected before it is mapped keeps its own
+// contents in an off-screen pixmap (the Composite extension, as a compositing window manager
+// uses it), and a capture reads that pixmap rather than the possibly covered screen.
+class WindowGrabber
+{
+public:
+    WindowGrabber();
+    ~WindowGrabber();
+
+    WindowGrabber (const WindowGrabber&) = delete;
+    WindowGrabber& operator= (const WindowGrabber&) = delete;
+
+    bool isConnected() const { return display != nullptr; }
+
+    // Call before the window is mapped. Returns false when the server offers no Composite
+    // extension; a capture then reads the window from the screen.
+    bool redirect (unsigned long window, std::string& error);
+
+    // `window` is the X window id of a mapped top-level window.
+    bool capture (unsigned long window, WindowPixels& out);
+
+private:
+    _XDisplay* display = nullptr;
+    bool redirected = false;
+};
 } // namespace tovelhost
