@@ -42,6 +42,7 @@ target_compile_definitions(Tovel2
 target_link_libraries(Tovel2
     PRIVATE
         juce::juce_audio_processors
+        juce::juce_audio_formats # WAV reading and writing for the tests and tools
         juce::juce_gui_basics
     PUBLIC
         juce::juce_recommended_config_flags
