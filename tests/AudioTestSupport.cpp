@@ -1,5 +1,7 @@
 #include "AudioTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include "ParameterIds.h"
 
 #include <array>
@@ -102,9 +104,8 @@ void setLayout (MarrowfenTemplateAudioProcessor& processor, Layout layout)
     const auto stereo = juce::AudioChannelSet::stereo();
     buses.inputBuses.add (layout == Layout::stereo ? stereo : mono);
     buses.outputBuses.add (layout == Layout::mono ? mono : stereo);
-    const bool accepted = processor.setBusesLayout (buses);
-    jassert (accepted);
-    juce::ignoreUnused (accepted);
+    if (! processor.setBusesLayout (buses))
+        ADD_FAILURE() << "the processor refused the " << layoutName (layout) << " layout";
 }
 
 const char* layoutName (Layout layout)
