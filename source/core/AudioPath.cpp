@@ -61,13 +61,21 @@ void MarrowfenTemplateAudioProcessor::processBlock (juce::AudioBuffer<float>& bu
     const int ins = getTotalNumInputChannels();
     const int outs = getTotalNumOutputChannels();
 
-    for (int channel = ins; channel < outs; ++channel)
+    const int channels = buffer.getNumChannels();
+    for (int channel = ins; channel < std::min (outs, channels); ++channel)
         buffer.clear (channel, 0, n);
 
-    // Not prepared (or preparing ran out of memory): there are no work arrays, so the input is
-    // left in place as the dry signal.
-    if (blockCapacity <= 0 || buffer.getNumChannels() < 1)
+    if (channels < 1)
         return;
+
+    // Not prepared (or preparing ran out of memory): there are no work arrays, so the host gets
+    // the dry signal, a mono input on both channels of a stereo output as in the full path.
+    if (blockCapacity <= 0)
+    {
+        if (ins == 1 && outs > 1 && channels > 1)
+            buffer.copyFrom (1, 0, buffer, 0, 0, n);
+        return;
+    }
 
     float* ch0 = buffer.getWritePointer (0);
     float* ch1 = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;

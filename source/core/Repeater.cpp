@@ -37,7 +37,10 @@ void Repeater::clearHistories()
 
 void Repeater::prepare (float rate)
 {
-    sampleRate = static_cast<int32_t> (rate);
+    // A rate no host uses (below 1 Hz, above 8 MHz, or not a number) would make the sample
+    // counts below overflow; such an engine gets no history, like a failed allocation.
+    const bool usableRate = rate >= 1.0f && rate <= 8.0e6f;
+    sampleRate = usableRate ? static_cast<int32_t> (rate) : 0;
     bufferSize = static_cast<int32_t> (static_cast<float> (sampleRate) * 30.0f);
 
     releaseHistories();
@@ -48,7 +51,7 @@ void Repeater::prepare (float rate)
     }
     if (bufL == nullptr || bufR == nullptr)
     {
-        // Out of memory (or a rate below 1 Hz): stay without history, which processBlock
+        // Out of memory (or an unusable rate): stay without history, which processBlock
         // treats as silence.
         releaseHistories();
         bufferSize = 0;

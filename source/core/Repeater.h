@@ -17,8 +17,8 @@ public:
     Repeater& operator= (const Repeater&) = delete;
 
     // Sizes and clears 30 s of history per channel for this rate; the engine becomes idle.
-    // Not real-time safe: it allocates. If the allocation fails the engine stays without
-    // history and processBlock outputs silence.
+    // Not real-time safe: it allocates. If the allocation fails (or the rate is unusable) the
+    // engine stays without history and processBlock outputs silence with gain 0.
     void prepare (float rate);
 
     // Clears the histories and returns to idle, keeping the allocation.
