@@ -124,6 +124,25 @@ TEST_F (KnobFixture, OvershootPastEitherEndIsNotRemembered)
     drag (*knob, 590.0f);
     EXPECT_NEAR (knob->getValue(), 0.03f, 1e-5f);
     release (*knob);
+
+    // Already at an end, the parameter does not move, so nothing comes back to hide an
+    // unlimited sum: the knob itself must hold the end.
+    for (float end : { 1.0f, 0.0f })
+    {
+        SCOPED_TRACE (end);
+        size.setValueNotifyingHost (end);
+        test::HostCounter host (processor);
+        const float away = end == 1.0f ? -1.0f : 1.0f; // upward is negative y
+
+        press (*knob, 300.0f);
+        drag (*knob, 300.0f + away * 200.0f); // 0.6 past the end
+        EXPECT_EQ (knob->getValue(), end);
+        EXPECT_EQ (host.changes, 0);
+        drag (*knob, 300.0f + away * 190.0f); // 10 units back
+        EXPECT_NEAR (knob->getValue(), end == 1.0f ? 0.97f : 0.03f, 1e-5f);
+        EXPECT_NEAR (size.getValue(), end == 1.0f ? 0.97f : 0.03f, 1e-5f);
+        release (*knob);
+    }
 }
 
 TEST_F (KnobFixture, DoubleClickAndAltClickResetAndIgnoreDragsUntilRelease)
@@ -218,6 +237,19 @@ juce::Point<float> dotCentre (const juce::Image& image, juce::Colour disc, juce:
     EXPECT_NEAR (total, juce::MathConstants<float>::pi * 16.0f, 2.0f); // one dot of 8 × 8
     return c;
 }
+
+// The dot's turn (radians, clockwise from its unrotated place) and its distance from the centre.
+void expectDotTurnedBy (const juce::Image& image, float v, juce::Colour disc, juce::Colour dot)
+{
+    const auto c = dotCentre (image, disc, dot) - juce::Point<float> (33.0f, 33.0f);
+    const auto unrotated = juce::Point<float> (20.0f, 46.0f) - juce::Point<float> (33.0f, 33.0f);
+    float turn = std::atan2 (c.y, c.x) - std::atan2 (unrotated.y, unrotated.x);
+    if (turn < -0.5f)
+        turn += juce::MathConstants<float>::twoPi;
+
+    EXPECT_NEAR (turn, v * 4.7f, 0.002f) << "drawn value " << v;
+    EXPECT_NEAR (c.getDistanceFromOrigin(), unrotated.getDistanceFromOrigin(), 0.1f);
+}
 } // namespace
 
 TEST_F (KnobFixture, DiscAndPointerDotAtZeroHalfAndOne)
@@ -241,6 +273,7 @@ TEST_F (KnobFixture, DiscAndPointerDotAtZeroHalfAndOne)
         const auto expected = expectedDotCentre (v);
         EXPECT_NEAR (centre.x, expected.x, 0.2f);
         EXPECT_NEAR (centre.y, expected.y, 0.2f);
+        expectDotTurnedBy (image, v, Colours::white, Colours::grey);
     }
 
     // A person sees: lower left at 0, top at 0.5, lower right at 1.
@@ -300,6 +333,7 @@ TEST_F (KnobFixture, SteppedRepeatsDrawsAHalfAtTwentyThreeFortyFifths)
     const auto centre = dotCentre (atStep23, Colours::white, Colours::grey);
     EXPECT_NEAR (centre.x, expectedDotCentre (23.0f / 45.0f).x, 0.2f);
     EXPECT_NEAR (centre.y, expectedDotCentre (23.0f / 45.0f).y, 0.2f);
+    expectDotTurnedBy (atStep23, 23.0f / 45.0f, Colours::white, Colours::grey);
     release (*knob);
 
     repeats.setValueNotifyingHost (repeats.convertTo0to1 (27.0f)); // step 22 looks different
@@ -326,5 +360,6 @@ TEST_F (KnobFixture, SteppedKnobWithoutStepsDrawsItsValueUnstepped)
     const auto centre = dotCentre (image, Colours::white, Colours::grey);
     EXPECT_NEAR (centre.x, expectedDotCentre (0.3f).x, 0.2f);
     EXPECT_NEAR (centre.y, expectedDotCentre (0.3f).y, 0.2f);
+    expectDotTurnedBy (image, 0.3f, Colours::white, Colours::grey);
     EXPECT_EQ (host.changes + host.begins + host.ends, 0);
 }
