@@ -198,6 +198,31 @@ TEST_F (KnobFixture, ResetAtTheDefaultSendsNothingButStillBracketsOneGesture)
     EXPECT_EQ (param (kParameter_Mode).getCurrentValueAsText(), "Gate");
 }
 
+TEST_F (KnobFixture, SidewaysMovementWhilePressedTellsTheHostNothing)
+{
+    // The knob holds the value it was told, which went through the parameter's mapping; moving
+    // the mouse only sideways writes that value back, and it must not count as a change.
+    for (const char* id : { "Size", "Envelope", "Probability", "Mix" })
+    {
+        SCOPED_TRACE (id);
+        auto& p = param (id);
+        auto knob = makeKnob (id);
+        int notified = 0;
+
+        for (int i = 0; i <= 1000; ++i)
+        {
+            p.setValueNotifyingHost ((float) i / 1000.0f);
+            test::HostCounter host (processor);
+            knob->mouseDown (test::mouseEvent (*knob, { 33.0f, 10.0f }));
+            knob->mouseDrag (test::mouseEvent (*knob, { 50.0f, 10.0f }, test::pressed(), 1, true));
+            release (*knob, 10.0f);
+            notified += host.changes;
+        }
+
+        EXPECT_EQ (notified, 0);
+    }
+}
+
 TEST_F (KnobFixture, HostChangeTurnsThePointerWithoutTheMouse)
 {
     auto knob = makeKnob (kParameter_Probability);

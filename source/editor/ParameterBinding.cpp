@@ -43,7 +43,15 @@ void Marrowfen_ParameterAttachment::setNormalisedValue (float normalisedValue)
     if (! isBound())
         return;
 
-    attachment->setValueAsPartOfGesture (parameter->convertFrom0to1 (normalisedValue));
+    const float target = parameter->convertFrom0to1 (normalisedValue);
+
+    // JUCE 7.0.5's bridge compares the normalised values exactly. A value that went through the
+    // mapping and back can land one rounding step away from the stored one, and the host would
+    // be told of a change that is none; treat values equal within float rounding as equal.
+    if (juce::approximatelyEqual (parameter->convertTo0to1 (target), parameter->getValue()))
+        return;
+
+    attachment->setValueAsPartOfGesture (target);
 }
 
 void Marrowfen_ParameterAttachment::resetToDefaultValue()
