@@ -27,7 +27,7 @@ public:
     void setOutlineOnly();
     void setStepped();
 
-    // The normalised value shown (read by tests and by nothing else).
+    // The normalised value shown, 0 … 1 (for tests; the panel never reads it).
     float getValue() const noexcept { return value; }
 
 private:
