@@ -24,6 +24,11 @@ file(GLOB TOVEL_SOURCES CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/source/core/*.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/source/editor/*.cpp)
 target_sources(Tovel2 PRIVATE ${TOVEL_SOURCES})
+
+# The embedded typeface, compiled into every module as binary data.
+juce_add_binary_data(TovelBinaryData SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/resources/Cantarell-Regular.otf)
+set_target_properties(TovelBinaryData PROPERTIES POSITION_INDEPENDENT_CODE TRUE)
+target_link_libraries(Tovel2 PUBLIC TovelBinaryData)
 target_include_directories(Tovel2 PUBLIC
     ${CMAKE_CURRENT_SOURCE_DIR}/source/core
     ${CMAKE_CURRENT_SOURCE_DIR}/source/editor)
