@@ -68,16 +68,6 @@ float gainCoefficient (float rate)
     return 1.0f - std::exp (-2.0f * 3.14159265358979323846f / (0.01f * rate));
 }
 
-float window (int k, int fadeLen, int sliceLen)
-{
-    const float step = 1.0f / static_cast<float> (fadeLen);
-    if (fadeLen > k)
-        return static_cast<float> (k) * step;
-    if (k > sliceLen - fadeLen)
-        return static_cast<float> (sliceLen - k) * step;
-    return 1.0f;
-}
-
 class AudioPathTest : public ::testing::Test
 {
 protected:
@@ -235,7 +225,7 @@ TEST_F (AudioPathTest, SumCrossfadesThroughTheTwoStageGainSmoother)
         // Recording pass reads position i + 1; the replays read position (i - 479) % 480. Input 1.
         const int k = i < 479 ? i + 1 : (i - 479) % 480;
         const float recorded = (k == 0) ? (i < 959 ? 0.0f : 1.0f) : 1.0f;
-        const float wet = (1.0f - stage2) * 1.0f + window (k, 240, 480) * recorded;
+        const float wet = (1.0f - stage2) * 1.0f + fadeWindow (k, 240, 480) * recorded;
         ASSERT_EQ (out.getSample (0, i), wet) << "sample " << i;
     }
     EXPECT_EQ (processor->displayChannelCount.load(), 1);
@@ -289,9 +279,9 @@ TEST_F (AudioPathTest, MonoInputFeedsTwoSeparateEngines)
 
     EXPECT_EQ (drawCount() - start, 6);
     for (int i = 0; i < 479; ++i)
-        ASSERT_EQ (buffer.getSample (0, i), window (i + 1, 240, 480) * (1.0f + static_cast<float> (i))) << i;
+        ASSERT_EQ (buffer.getSample (0, i), fadeWindow (i + 1, 240, 480) * (1.0f + static_cast<float> (i))) << i;
     for (int i = 0; i < 1024; ++i)
-        ASSERT_EQ (buffer.getSample (1, i), window (i + 1, 719, 1439) * (1.0f + static_cast<float> (i))) << i;
+        ASSERT_EQ (buffer.getSample (1, i), fadeWindow (i + 1, 719, 1439) * (1.0f + static_cast<float> (i))) << i;
     EXPECT_EQ (processor->displaySliceLengthLeft.load(), 0.01f);
     EXPECT_EQ (processor->displaySliceLengthRight.load(), 0.029999679f);
     EXPECT_EQ (processor->displayChannelCount.load(), 2);
@@ -328,7 +318,7 @@ TEST_F (AudioPathTest, OneOutputChannelRunsTheLeftEngineOnly)
     EXPECT_EQ (processor->displaySliceLengthRight.load(), 0.029999679f);
     for (int i = 0; i < 64; ++i)
     {
-        ASSERT_EQ (buffer.getSample (0, i), window (i + 1, 240, 480) * (1.0f + static_cast<float> (i)));
+        ASSERT_EQ (buffer.getSample (0, i), fadeWindow (i + 1, 240, 480) * (1.0f + static_cast<float> (i)));
         ASSERT_EQ (buffer.getSample (1, i), -4.0f);
     }
 }
@@ -449,7 +439,7 @@ TEST_F (AudioPathTest, StereoChangeRestartsTheEngines)
             EXPECT_EQ (drawCount() - start, twoEngines ? 6 : 3);
             for (int c = 0; c < input.getNumChannels(); ++c)
                 for (int i = 0; i < 256; ++i)
-                    ASSERT_EQ (out.getSample (c, i), window (i + 1, 240, 480) * input.getSample (c, i))
+                    ASSERT_EQ (out.getSample (c, i), fadeWindow (i + 1, 240, 480) * input.getSample (c, i))
                         << "channel " << c << " sample " << i;
         }
 }

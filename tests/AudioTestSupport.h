@@ -26,6 +26,17 @@ inline float drawValue (int randResult)
     return static_cast<float> (randResult) / static_cast<float> (RAND_MAX);
 }
 
+// The linear fade of one pass at the index read, computed independently of the engine.
+inline float fadeWindow (int k, int fadeLen, int sliceLen)
+{
+    const float step = 1.0f / static_cast<float> (fadeLen);
+    if (fadeLen > k)
+        return static_cast<float> (k) * step;
+    if (k > sliceLen - fadeLen)
+        return static_cast<float> (sliceLen - k) * step;
+    return 1.0f;
+}
+
 // --- Heap allocations ---------------------------------------------------------------------------
 // While an AllocationWindow lives, every global operator new (all forms) on the thread that opened
 // it is counted. With failFrom >= 0 the allocation number failFrom and all later ones fail

@@ -28,17 +28,6 @@ std::vector<float> ramp (int n, float start = 1.0f)
     return x;
 }
 
-// The linear fade of one pass, at the index read.
-float fadeWindow (int k, int fadeLen, int sliceLen)
-{
-    const float step = 1.0f / static_cast<float> (fadeLen);
-    if (fadeLen > k)
-        return static_cast<float> (k) * step;
-    if (k > sliceLen - fadeLen)
-        return static_cast<float> (sliceLen - k) * step;
-    return 1.0f;
-}
-
 struct Controls
 {
     float size = 0.0f, envelope = 0.05f, repeats = 0.0f;
