@@ -11,6 +11,7 @@
 // Prints one line per check group and "N passed, N failed"; exits non-zero on any failure.
 
 #define INIT_CLASS_IID // this unit defines the interface ids of the SDK headers below
+#include "pluginterfaces/base/ibstream.h"
 #include "pluginterfaces/base/ipluginbase.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
@@ -318,6 +319,61 @@ private:
     std::vector<ValueQueue> queues;
 };
 
+// A host's memory stream for the component's saved state.
+class MemoryStream : public IBStream
+{
+public:
+    tresult PLUGIN_API queryInterface (const TUID queried, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual (queried, IBStream::iid) || FUnknownPrivate::iidEqual (queried, FUnknown::iid))
+        {
+            *obj = this;
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+    tresult PLUGIN_API read (void* buffer, int32 numBytes, int32* numBytesRead) override
+    {
+        const auto n = static_cast<size_t> (std::max<int64> (0, std::min<int64> (numBytes, static_cast<int64> (bytes.size()) - position)));
+        std::memcpy (buffer, bytes.data() + position, n);
+        position += static_cast<int64> (n);
+        if (numBytesRead != nullptr)
+            *numBytesRead = static_cast<int32> (n);
+        return kResultOk;
+    }
+    tresult PLUGIN_API write (void* buffer, int32 numBytes, int32* numBytesWritten) override
+    {
+        const auto* data = static_cast<const char*> (buffer);
+        bytes.resize (std::max (bytes.size(), static_cast<size_t> (position) + static_cast<size_t> (numBytes)));
+        std::copy (data, data + numBytes, bytes.begin() + static_cast<std::ptrdiff_t> (position));
+        position += numBytes;
+        if (numBytesWritten != nullptr)
+            *numBytesWritten = numBytes;
+        return kResultOk;
+    }
+    tresult PLUGIN_API seek (int64 pos, int32 mode, int64* result) override
+    {
+        const int64 base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? position : static_cast<int64> (bytes.size());
+        position = std::max<int64> (0, base + pos);
+        if (result != nullptr)
+            *result = position;
+        return kResultOk;
+    }
+    tresult PLUGIN_API tell (int64* pos) override
+    {
+        if (pos != nullptr)
+            *pos = position;
+        return kResultOk;
+    }
+
+    std::string bytes;
+    int64 position = 0;
+};
+
 //==============================================================================
 template <typename Interface>
 Interface* queryFrom (FUnknown* object)
@@ -501,6 +557,7 @@ size_t firstDifference (const Signal& a, const Signal& b, size_t from = 0)
 //==============================================================================
 struct Host
 {
+    std::wstring modulePath;
     IPluginFactory* factory = nullptr;
     std::map<std::string, Vst::ParamID> parameterIds;
 
@@ -853,6 +910,42 @@ void checkComponent (IPluginFactory& factory, Host& host)
         processor->release();
     }
 
+    report.end();
+
+    // The Windows module's preset root is the fixed Windows folder, with forward slashes.
+    report.begin ("Windows preset root");
+    {
+        const std::string windowsRoot = "C:/Program Files/Common Files/";
+        const std::string defaultPreset = windowsRoot + "Marrowfen/Tovel v2/Presets/Factory/Default.mf";
+        std::string image;
+        if (FILE* file = _wfopen (host.modulePath.c_str(), L"rb"))
+        {
+            char chunk[65536];
+            for (size_t n; (n = std::fread (chunk, 1, sizeof (chunk), file)) > 0;)
+                image.append (chunk, n);
+            std::fclose (file);
+        }
+        report.expect (image.find (windowsRoot) != std::string::npos, "the module holds the root " + quoted (windowsRoot));
+        report.expect (image.find ("~/.local/share/") == std::string::npos, "the module holds no Linux preset root");
+
+        // A new instance's saved state names the default preset, once the state carries one.
+        MemoryStream state;
+        report.expect (component->getState (&state) == kResultOk && ! state.bytes.empty(), "the component saves a state");
+        const auto at = state.bytes.find ("presetPath=\"");
+        if (at == std::string::npos)
+        {
+            std::printf ("  note: the saved state names no preset path\n");
+        }
+        else
+        {
+            const auto start = at + std::strlen ("presetPath=\"");
+            const auto path = state.bytes.substr (start, state.bytes.find ('"', start) - start);
+            report.expect (path == defaultPreset, "the saved state names " + quoted (defaultPreset) + " (got " + quoted (path) + ")");
+        }
+    }
+    report.end();
+
+    report.begin ("Edit controller connects to the component");
     auto* controller = createFrom<Vst::IEditController> (factory, controllerId);
     if (report.expect (controller != nullptr && controller->initialize (nullptr) == kResultOk, "controller created and initialised"))
     {
@@ -960,6 +1053,7 @@ int wmain (int argc, wchar_t** argv)
         {
             Host host;
             host.factory = factory;
+            host.modulePath = path;
             checkClassInfo (*factory);
             checkComponent (*factory, host);
             if (host.parameterIds.size() >= 8)
