@@ -13,6 +13,7 @@
 #define INIT_CLASS_IID // this unit defines the interface ids of the SDK headers below
 #include "pluginterfaces/base/ibstream.h"
 #include "pluginterfaces/base/ipluginbase.h"
+#include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
@@ -591,6 +592,51 @@ struct Host
         report.end();
     }
 
+    // The editor in a real window (under Wine this needs an X display): the view attaches to a
+    // host window, puts its own child window there at the size it reports, paints and detaches.
+    void checkEditor (Vst::IEditController& controller)
+    {
+        report.begin ("Editor opens in a window");
+        auto* view = controller.createView (Vst::ViewType::kEditor);
+        if (! report.expect (view != nullptr, "the controller creates an editor view"))
+        {
+            report.end();
+            return;
+        }
+        report.expect (view->isPlatformTypeSupported (kPlatformTypeHWND) == kResultTrue, "the view takes an HWND");
+        ViewRect size;
+        report.expect (view->getSize (&size) == kResultOk && size.getWidth() >= 100 && size.getHeight() >= 100,
+                       format ("the view reports its size (%d x %d)", size.getWidth(), size.getHeight()));
+        HWND window = CreateWindowExW (0, L"STATIC", L"tovel_winhost", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                       0, 0, size.getWidth() + 64, size.getHeight() + 64, nullptr, nullptr, GetModuleHandleW (nullptr), nullptr);
+        if (report.expect (window != nullptr, "host window created")
+            && report.expect (view->attached (window, kPlatformTypeHWND) == kResultOk, "the view attaches to the host window"))
+        {
+            const auto until = GetTickCount64() + 500;
+            while (GetTickCount64() < until)
+            {
+                MSG message;
+                while (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
+                {
+                    TranslateMessage (&message);
+                    DispatchMessageW (&message);
+                }
+                Sleep (10);
+            }
+            HWND child = GetWindow (window, GW_CHILD);
+            RECT client {};
+            report.expect (child != nullptr && GetClientRect (child, &client) != 0
+                               && client.right - client.left == size.getWidth() && client.bottom - client.top == size.getHeight(),
+                           format ("the editor's window is in the host window at %d x %d (got %ld x %ld)", size.getWidth(), size.getHeight(),
+                                   client.right - client.left, client.bottom - client.top));
+            report.expect (view->removed() == kResultOk, "the view detaches");
+        }
+        view->release();
+        if (window != nullptr)
+            DestroyWindow (window);
+        report.end();
+    }
+
     Vst::ParamID id (const char* name) { return parameterIds[name]; }
 
     void checkAudio()
@@ -958,7 +1004,13 @@ void checkComponent (IPluginFactory& factory, Host& host)
         report.expect (connected, "component and controller connect");
         report.end();
         if (connected)
+        {
             host.checkParameters (*controller);
+            if (const char* display = std::getenv ("DISPLAY"); display != nullptr && *display != 0)
+                host.checkEditor (*controller);
+            else
+                std::printf ("  note: no display, editor not opened\n");
+        }
         if (componentPoint != nullptr && controllerPoint != nullptr)
         {
             componentPoint->disconnect (controllerPoint);
