@@ -2,6 +2,12 @@
 
 set(TOVEL_WEBSITE "https://www.marrowfen.example")
 
+# VST3 everywhere; on Windows also AAX when an AAX SDK is given (-DTOVEL_AAX_SDK=...).
+set(TOVEL_PLUGIN_FORMATS VST3)
+if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
+    include(${CMAKE_CURRENT_LIST_DIR}/WindowsFormats.cmake)
+endif()
+
 juce_add_plugin(Tovel2
     PRODUCT_NAME "Tovel v2"
     COMPANY_NAME "Marrowfen"
@@ -11,8 +17,12 @@ juce_add_plugin(Tovel2
     VERSION 2.0.3
     PLUGIN_MANUFACTURER_CODE MRWF
     PLUGIN_CODE tov2
-    FORMATS VST3
+    FORMATS ${TOVEL_PLUGIN_FORMATS}
     VST3_CATEGORIES Fx Delay
+    AAX_IDENTIFIER example.marrowfen.tovel2
+    AAX_CATEGORY ePlugInCategory_Delay
+    DISABLE_AAX_BYPASS FALSE
+    DISABLE_AAX_MULTI_MONO FALSE
     IS_SYNTH FALSE
     NEEDS_MIDI_INPUT FALSE
     NEEDS_MIDI_OUTPUT FALSE
@@ -65,3 +75,7 @@ set(TOVEL_VST3_BUNDLE "$<TARGET_GENEX_EVAL:Tovel2_VST3,$<TARGET_PROPERTY:Tovel2_
 
 # A module with unresolved symbols would link but fail when a host loads it.
 target_link_options(Tovel2_VST3 PRIVATE -Wl,--no-undefined)
+
+if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
+    include(${CMAKE_CURRENT_LIST_DIR}/WindowsPlugin.cmake)
+endif()

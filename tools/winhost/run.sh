@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Runs the Windows test host under Wine against the Windows VST3 module of BUILD_DIR
+# (default: build-win). Wine gets a throwaway prefix inside the build folder, no debug output,
+# and no .NET or Gecko installers. The editor check needs an X display: without DISPLAY, a
+# private Xvfb is started when there is one.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+build_dir=$(realpath "${BUILD_DIR:-build-win}")
+module="$build_dir/Tovel2_artefacts/Release/VST3/Tovel v2.vst3/Contents/x86_64-win/Tovel v2.vst3"
+host="$build_dir/tools/winhost/tovel_winhost.exe"
+[ -f "$module" ] || { echo "no Windows module at $module (run tools/build-windows.sh)" >&2; exit 1; }
+[ -f "$host" ] || { echo "no test host at $host" >&2; exit 1; }
+
+export WINEPREFIX="$build_dir/wineprefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEARCH=win64
+rm -rf "$WINEPREFIX"
+mkdir -p "$WINEPREFIX"
+
+wine=wine
+[ -x /usr/lib/wine/wine64 ] && wine=/usr/lib/wine/wine64
+
+xvfb_pid=
+cleanup() {
+    wineserver -k 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$WINEPREFIX"
+}
+trap cleanup EXIT
+if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
+    display=:$((200 + RANDOM % 700))
+    Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    export DISPLAY=$display
+    sleep 1
+fi
+
+status=0
+"$wine" "$host" "$(winepath -w "$module" 2>/dev/null)" || status=$?
+exit $status
