@@ -2,8 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// The plug-in window's palette, fonts and own colour ids. Made once when the module loads and
-// only read afterwards, on the message thread.
+// The plug-in window's palette, fonts and own colour ids, shared by every editor of the module.
+// The colours are constants made when the module loads; all of it is only read afterwards, on the
+// message thread.
 namespace marrowfen
 {
 namespace Colours
@@ -35,16 +36,52 @@ enum ColourIds
     graphicsColourId = 0x2000400
 };
 
-// Fonts on the embedded typeface: `base` at JUCE's default height, the others made from it
-// with withPointHeight.
+// A font of the look. The handle itself is a compile-time constant; the font behind it is made
+// the first time any font of the look is used, together with the other six, from the one
+// embedded typeface. (Making the typeface while the module loads is not safe on Linux: JUCE's
+// FreeType layer then scans the system's font folders and parses fonts.conf through juce_core
+// statics that may not be constructed yet, and the load crashes.)
+// Use it wherever a juce::Font is wanted: label.setFont (Fonts::title), g.setFont (Fonts::label),
+// Fonts::title->getHeight(), juce::Font copy = Fonts::bigger.
+struct FontSet;
+
+class LookFont
+{
+public:
+    constexpr explicit LookFont (juce::Font FontSet::* memberToUse) noexcept : member (memberToUse) {}
+
+    const juce::Font& get() const;
+    operator const juce::Font&() const { return get(); }
+    const juce::Font* operator->() const { return &get(); }
+
+private:
+    juce::Font FontSet::* member;
+};
+
+// The seven fonts on the embedded typeface: `base` at JUCE's default height 14 and the others
+// made from `base` with withPointHeight.
+struct FontSet
+{
+    juce::Font base;
+    juce::Font bigger; // 12 pt
+    juce::Font label;  // 10 pt
+    juce::Font toggle; // 13 pt
+    juce::Font title;  // 13 pt
+    juce::Font time;   // 14 pt
+    juce::Font group;  // 16 pt
+};
+
 namespace Fonts
 {
-extern const juce::Font base;
-extern const juce::Font bigger; // 12 pt
-extern const juce::Font label;  // 10 pt
-extern const juce::Font toggle; // 13 pt
-extern const juce::Font title;  // 13 pt
-extern const juce::Font time;   // 14 pt
-extern const juce::Font group;  // 16 pt
+inline constexpr LookFont base { &FontSet::base };
+inline constexpr LookFont bigger { &FontSet::bigger };
+inline constexpr LookFont label { &FontSet::label };
+inline constexpr LookFont toggle { &FontSet::toggle };
+inline constexpr LookFont title { &FontSet::title };
+inline constexpr LookFont time { &FontSet::time };
+inline constexpr LookFont group { &FontSet::group };
 } // namespace Fonts
+
+// The one typeface of the module, made from the embedded font data on first use.
+const juce::Typeface::Ptr& getEmbeddedTypeface();
 } // namespace marrowfen
