@@ -483,3 +483,53 @@ TEST_F (PresetFixture, SaveThatCannotBeWrittenChangesNothing)
     EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
     EXPECT_EQ (blocker.loadFileAsString(), juce::String ("x"));
 }
+
+// A preset's DTD may name other files; they are never read (a DTD naming "/dev/zero" would
+// otherwise be read until memory runs out). Here the named file would supply the product name.
+TEST_F (PresetFixture, APresetNeverReadsTheFilesItsDtdNames)
+{
+    makeDistinct();
+    const auto before = allValues (processor);
+    const auto dtd = temp.folder.getChildFile ("product.dtd");
+    ASSERT_TRUE (writeText (dtd, "<!ENTITY name \"Tovel v2\">"));
+    const auto file = temp.folder.getChildFile ("Sneaky.mf");
+    ASSERT_TRUE (writeText (file, "<?xml version=\"1.0\"?><!DOCTYPE Marrowfen SYSTEM \"product.dtd\">"
+                                  "<Marrowfen product=\"&name;\">" + parametersElement (400.0f) + "</Marrowfen>"));
+
+    presets.loadPreset (file);
+    EXPECT_EQ (allValues (processor), before);
+    EXPECT_EQ (presets.getPresetPath(), juce::String ("/somewhere/Earlier.mf"));
+    EXPECT_EQ (alerts.shown.size(), 1u);
+}
+
+// Only a bounded amount is read: an endless device or a huge file is no preset.
+TEST_F (PresetFixture, EndlessOrHugeFilesAreNoPresets)
+{
+    makeDistinct();
+    const auto before = allValues (processor);
+    const auto huge = temp.folder.getChildFile ("Huge.mf");
+    ASSERT_TRUE (writeText (huge, goodPreset (400.0f).replace ("<Parameters>", "<!--" + juce::String::repeatedString ("x", 2 << 20) + "--><Parameters>")));
+
+    for (const auto& file : { juce::File ("/dev/zero"), huge })
+    {
+        SCOPED_TRACE (file.getFullPathName());
+        presets.loadPreset (file);
+        EXPECT_EQ (allValues (processor), before);
+        EXPECT_EQ (presets.getPresetPath(), juce::String ("/somewhere/Earlier.mf"));
+        EXPECT_EQ (changes.deliver(), 0);
+    }
+    EXPECT_TRUE (alerts.shown.empty());
+}
+
+// "nan" passes the parameters' range limits, so it would reach the audio path as NaN: a preset
+// value that is not a number counts as missing, like a state value (see the state tests).
+TEST_F (PresetFixture, AValueThatIsNotANumberGivesTheDefault)
+{
+    makeDistinct();
+    const auto file = temp.folder.getChildFile ("NaN.mf");
+    ASSERT_TRUE (writeText (file, goodPreset (400.0f).replace ("value=\"60\"", "value=\"nan\"")));
+    presets.loadPreset (file);
+    EXPECT_EQ (value (processor, kParameter_Mix), 100.0f);
+    EXPECT_EQ (value (processor, kParameter_Size), heldValue (kParameter_Size, 400.0f));
+    EXPECT_EQ (presets.getPresetPath(), file.getFullPathName());
+}

@@ -332,3 +332,19 @@ TEST (PresetPathGuard, RestoreOnHostThreadWhileMessageThreadReads)
     EXPECT_GT (reads, 0);
     EXPECT_EQ (presets.getPresetPath(), paths[7]);
 }
+
+// Out-of-range values are limited to the range; a value that is not a number counts as missing.
+TEST_F (StateFixture, ValuesOutsideTheRangeAreLimitedAndNaNGivesTheDefault)
+{
+    struct Case { const char* text; float expectedSize; };
+    const Case cases[] = { { "nan", 150.0f }, { "-nan", 150.0f }, { "inf", 600.0f }, { "-inf", 30.0f },
+                           { "1e300", 600.0f }, { "-5", 30.0f }, { "9999", 600.0f }, { "", 30.0f }, { "abc", 30.0f } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        makeDistinct();
+        restore (blockAround (stateText ("Marrowfen", "", stateParameters.replace ("\"480.0\"", "\"" + juce::String (c.text) + "\""))));
+        EXPECT_EQ (value (processor, kParameter_Size), heldValue (kParameter_Size, c.expectedSize));
+        EXPECT_EQ (value (processor, kParameter_Mix), heldValue (kParameter_Mix, 80.0f));
+    }
+}

@@ -2,6 +2,8 @@
 
 #include "ProductConstants.h"
 
+#include <cmath>
+
 namespace marrowfen
 {
 namespace
@@ -15,6 +17,39 @@ const juce::XmlElement* findChildExactly (const juce::XmlElement& parent, const 
         if (child->getTagName() == tag.toString())
             return child;
     return nullptr;
+}
+
+// The parameter tree of a preset or a restored state. A value that is not a number would pass
+// the framework's range limits unchanged and reach the audio path as NaN: it counts as missing,
+// so that parameter returns to its default like any other missing value.
+juce::ValueTree parameterTreeFrom (const juce::XmlElement& xml)
+{
+    static const juce::Identifier valueProperty ("value");
+    auto tree = juce::ValueTree::fromXml (xml);
+    for (auto child : tree)
+        if (child.hasProperty (valueProperty) && std::isnan ((float) child.getProperty (valueProperty)))
+            child.removeProperty (valueProperty, nullptr);
+    return tree;
+}
+
+// A preset is a few hundred bytes; anything far larger (or endless, such as a device) is not one.
+constexpr size_t maxPresetFileBytes = 1 << 20;
+
+// Parses the file's text, not the file itself: a document parsed from a file may name external
+// files in its DTD (even "/dev/zero"), which the framework's parser would then read in full.
+std::unique_ptr<juce::XmlElement> parsePresetFile (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return {};
+
+    juce::MemoryBlock data;
+    in.readIntoMemoryBlock (data, (ssize_t) maxPresetFileBytes + 1);
+    if (data.getSize() > maxPresetFileBytes)
+        return {};
+
+    juce::XmlDocument document (juce::String::createStringFromData (data.getData(), (int) data.getSize()));
+    return document.getDocumentElement();
 }
 } // namespace
 
@@ -75,8 +110,7 @@ juce::Array<juce::File> PresetManager::getPresetList() const
 
 void PresetManager::loadPreset (juce::File file)
 {
-    juce::XmlDocument document (file);
-    const auto root = document.getDocumentElement();
+    const auto root = parsePresetFile (file);
     if (root == nullptr)
         return;
 
@@ -91,7 +125,7 @@ void PresetManager::loadPreset (juce::File file)
     if (child == nullptr)
         return;
 
-    parameters.replaceState (juce::ValueTree::fromXml (*child));
+    parameters.replaceState (parameterTreeFrom (*child));
     setPresetPath (file.getFullPathName());
 }
 
@@ -176,7 +210,7 @@ void PresetManager::setStateXml (const juce::XmlElement* xml)
         return;
 
     if (const auto* child = findChildExactly (*xml, parameters.state.getType()))
-        parameters.replaceState (juce::ValueTree::fromXml (*child));
+        parameters.replaceState (parameterTreeFrom (*child));
 
     const auto restoredPath = xml->getStringAttribute ("presetPath");
     if (restoredPath.isNotEmpty())
