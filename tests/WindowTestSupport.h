@@ -142,6 +142,7 @@ public:
     ~OnDesktop()
     {
         release();
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
         component.removeFromDesktop();
     }
 
@@ -186,6 +187,8 @@ private:
         auto* peer = component.getPeer();
         ASSERT_NE (peer, nullptr);
         time += 20;
+        // The window system keeps the keyboard modifiers here; mouse events read them back.
+        juce::ModifierKeys::currentModifiers = mods;
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, p, mods,
                                 juce::MouseInputSource::defaultPressure,
                                 juce::MouseInputSource::defaultOrientation, time);
