@@ -6,12 +6,23 @@
 #include "PluginProcessor.h"
 #include "ProductConstants.h"
 
+#include <utility>
+
 namespace marrowfen
 {
 namespace
 {
 // Indices into the knob, name and value arrays (their member order).
 enum Slot { sizeSlot, repeatsSlot, probabilitySlot, directionSlot, envelopeSlot, modeSlot, stereoSlot, mixSlot };
+
+// One bound control per slot, each built in place on its parameter.
+template <typename Control, size_t... slot>
+std::array<Control, sizeof... (slot)> makeBound (juce::AudioProcessorValueTreeState& state, std::index_sequence<slot...>)
+{
+    const juce::String ids[] = { kParameter_Size, kParameter_Repeats, kParameter_Probability, kParameter_Direction,
+                                 kParameter_Envelope, kParameter_Mode, kParameter_Stereo, kParameter_Mix };
+    return { Control (state, ids[slot])... };
+}
 } // namespace
 
 Marrowfen_Editor::Marrowfen_Editor (MarrowfenTemplateAudioProcessor& p, Marrowfen_EditorInfo& editorInfo)
@@ -20,22 +31,8 @@ Marrowfen_Editor::Marrowfen_Editor (MarrowfenTemplateAudioProcessor& p, Marrowfe
       processor (p),
       info (editorInfo),
       presetController (*this, p.getPresetManager(), editorInfo.width),
-      knobs { { parameters, kParameter_Size },
-              { parameters, kParameter_Repeats },
-              { parameters, kParameter_Probability },
-              { parameters, kParameter_Direction },
-              { parameters, kParameter_Envelope },
-              { parameters, kParameter_Mode },
-              { parameters, kParameter_Stereo },
-              { parameters, kParameter_Mix } },
-      valueLabels { { parameters, kParameter_Size },
-                    { parameters, kParameter_Repeats },
-                    { parameters, kParameter_Probability },
-                    { parameters, kParameter_Direction },
-                    { parameters, kParameter_Envelope },
-                    { parameters, kParameter_Mode },
-                    { parameters, kParameter_Stereo },
-                    { parameters, kParameter_Mix } },
+      knobs (makeBound<Marrowfen_Knob> (parameters, std::make_index_sequence<8>())),
+      valueLabels (makeBound<Marrowfen_Label> (parameters, std::make_index_sequence<8>())),
       directionIcon (parameters, kParameter_Direction),
       modeIcon (parameters, kParameter_Mode),
       stereoIcon (parameters, kParameter_Stereo)

@@ -10,6 +10,8 @@
 #include "PresetController.h"
 #include "ValueLabel.h"
 
+#include <array>
+
 class MarrowfenTemplateAudioProcessor;
 
 namespace marrowfen
@@ -44,9 +46,9 @@ private:
     PresetController presetController;
     // Member order Size, Repeats, Probability, Direction, Envelope, Mode, Stereo, Mix: Mode comes
     // before Stereo here, while on screen Stereo stands left of Mode.
-    Marrowfen_Knob knobs[8];
-    juce::Label nameLabels[8];
-    Marrowfen_Label valueLabels[8];
+    std::array<Marrowfen_Knob, 8> knobs;
+    std::array<juce::Label, 8> nameLabels;
+    std::array<Marrowfen_Label, 8> valueLabels;
     Marrowfen_Waveform directionIcon;
     Marrowfen_Waveform modeIcon;
     Marrowfen_Waveform stereoIcon;

@@ -6,8 +6,10 @@ namespace marrowfen
 {
 namespace
 {
+#if JUCE_LINUX || JUCE_BSD
 // A native dialog that reports "cancelled" sooner than this was never seen by anybody.
 constexpr juce::uint32 kQuickExitMilliseconds = 500;
+#endif
 
 void placeShapeButton (juce::Component& parent, Marrowfen_ShapeButton& button, juce::Button::Listener& listener,
                        int x, int shape)
