@@ -2,8 +2,14 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
+
 namespace marrowfen
 {
+// The warning shown for a preset file of the wrong kind. Kept apart from the showing so that the
+// exact texts can be checked without opening a window.
+juce::MessageBoxOptions makeIncompatiblePresetAlert (const juce::String& presetName);
+
 // Keeps the current preset: its path, the preset files of its folder, loading, stepping,
 // saving, and the state XML that travels with the host's project.
 class PresetManager : public juce::ChangeBroadcaster
@@ -12,6 +18,7 @@ public:
     explicit PresetManager (juce::AudioProcessorValueTreeState& parameterState);
     ~PresetManager() override;
 
+    // Any thread: a state restore calls it on the host's thread.
     void setPresetPath (const juce::String& newPath);
     juce::String getPresetPath() const;
     juce::String getPresetName() const;
@@ -26,9 +33,21 @@ public:
     juce::XmlElement getStateXml();
     void setStateXml (const juce::XmlElement* xml);
 
+    // Replaces the way the warning reaches the screen (a test records it instead of opening a
+    // window). An empty function restores the native asynchronous message box.
+    using AlertPresenter = std::function<void (const juce::MessageBoxOptions&)>;
+    void setAlertPresenter (AlertPresenter presenter);
+
 private:
+    void stepThroughFolder (int direction);
+    juce::XmlElement makeRootWithParameters();
+
     juce::AudioProcessorValueTreeState& parameters;
     juce::String presetPath;
+    // The host may restore a state on its own thread while the preset bar reads the path on the
+    // message thread. Held only for a reference-count swap or copy, never by the audio thread.
+    mutable juce::SpinLock presetPathLock;
+    AlertPresenter alertPresenter;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
 };

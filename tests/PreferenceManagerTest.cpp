@@ -1,0 +1,185 @@
+// The per-user settings file: where it lives, when it is touched, and that a file which is not
+// ours is never overwritten.
+
+#include "StateTestSupport.h"
+
+using namespace marrowfen;
+using namespace statetest;
+
+namespace
+{
+struct PreferenceFixture : ::testing::Test
+{
+    ScopedTempHome home;
+
+    juce::File settingsFile() const { return home.home().getChildFile ("Marrowfen/Tovel v2/Tovel v2.settings"); }
+
+    static juce::String propertiesFile (const juce::String& values)
+    {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>" + values + "</PROPERTIES>\n";
+    }
+
+    // The "val" text stored for a key, or nothing when the key is absent.
+    juce::String storedText (const juce::String& key) const
+    {
+        const auto xml = juce::parseXML (settingsFile());
+        if (xml == nullptr || ! xml->hasTagName ("PROPERTIES"))
+            return "<not a properties file>";
+        for (auto* e : xml->getChildWithTagNameIterator ("VALUE"))
+            if (e->getStringAttribute ("name") == key)
+                return e->getStringAttribute ("val");
+        return {};
+    }
+};
+} // namespace
+
+TEST_F (PreferenceFixture, WithoutAFileReadsGiveTheDefaultAndWriteNothing)
+{
+    {
+        PreferenceManager prefs;
+        EXPECT_EQ (prefs.getPreference ("EditorScale", 1.0), 1.0);
+        EXPECT_EQ (prefs.getPreference ("EditorScale", 1.6), 1.6);
+    }
+    EXPECT_TRUE (home.contents().isEmpty()) << home.contents().joinIntoString (", ");
+}
+
+// The file is written the moment the scale changes, not seconds later or when the window closes.
+TEST_F (PreferenceFixture, FirstWriteCreatesTheFoldersAndTheFileAtOnce)
+{
+    PreferenceManager prefs;
+    prefs.setPreference ("EditorScale", (double) 1.2f);
+
+    ASSERT_TRUE (settingsFile().existsAsFile());
+    EXPECT_EQ (home.contents(), juce::StringArray ({ "Marrowfen", "Marrowfen/Tovel v2", "Marrowfen/Tovel v2/Tovel v2.settings" }));
+    // The single-precision scale widened to double, in the framework's full text of a double.
+    EXPECT_EQ (storedText ("EditorScale"), juce::String ("1.2000000476837158"));
+    EXPECT_EQ (prefs.getPreference ("EditorScale", 1.0), (double) 1.2f);
+
+    const auto xml = juce::parseXML (settingsFile());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getNumChildElements(), 1);
+
+    PreferenceManager another;
+    EXPECT_EQ (another.getPreference ("EditorScale", 1.0), (double) 1.2f);
+}
+
+TEST_F (PreferenceFixture, EveryWriteReplacesTheStoredValue)
+{
+    PreferenceManager prefs;
+    for (const float scale : { 1.4f, 2.0f, 0.8f, 0.8f })
+    {
+        prefs.setPreference ("EditorScale", (double) scale);
+        PreferenceManager reader;
+        EXPECT_EQ (reader.getPreference ("EditorScale", 1.0), (double) scale);
+    }
+}
+
+namespace
+{
+struct ReadCase
+{
+    const char* name;
+    juce::String content;
+    double expected; // with the caller's default 1.0
+};
+} // namespace
+
+TEST_F (PreferenceFixture, ReadsFollowTheFileAsItWasAtFirstUse)
+{
+    const ReadCase cases[] = {
+        { "stored value", propertiesFile ("<VALUE name=\"EditorScale\" val=\"1.6\"/>"), 1.6 },
+        { "key in lower case", propertiesFile ("<VALUE name=\"editorscale\" val=\"1.6\"/>"), 1.0 },
+        { "key in upper case", propertiesFile ("<VALUE name=\"EDITORSCALE\" val=\"1.6\"/>"), 1.0 },
+        { "no such key", propertiesFile ("<VALUE name=\"Other\" val=\"1.6\"/>"), 1.0 },
+        { "text that is no number", propertiesFile ("<VALUE name=\"EditorScale\" val=\"big\"/>"), 0.0 },
+        { "number with a tail", propertiesFile ("<VALUE name=\"EditorScale\" val=\"1.4x\"/>"), 1.4 },
+        { "foreign text", "this is somebody else's file\n", 1.0 },
+        { "foreign XML", "<?xml version=\"1.0\"?><SETTINGS><VALUE name=\"EditorScale\" val=\"1.6\"/></SETTINGS>", 1.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (writeText (settingsFile(), c.content));
+        PreferenceManager prefs;
+        EXPECT_EQ (prefs.getPreference ("EditorScale", 1.0), c.expected);
+
+        // Read once on first use: a later change on disk is not seen by this instance.
+        ASSERT_TRUE (writeText (settingsFile(), propertiesFile ("<VALUE name=\"EditorScale\" val=\"1.8\"/>")));
+        EXPECT_EQ (prefs.getPreference ("EditorScale", 1.0), c.expected);
+    }
+}
+
+// A file that exists but cannot be read as settings belongs to someone else (or was damaged):
+// writes are refused, also by the destructor, and the file keeps every byte.
+TEST_F (PreferenceFixture, AFileThatIsNotOursIsNeverOverwritten)
+{
+    const juce::String foreign[] = {
+        "this is somebody else's file\n",
+        "<?xml version=\"1.0\"?><SETTINGS><VALUE name=\"EditorScale\" val=\"1.6\"/></SETTINGS>",
+    };
+    for (const auto& content : foreign)
+    {
+        ASSERT_TRUE (writeText (settingsFile(), content));
+        {
+            PreferenceManager prefs;
+            prefs.setPreference ("EditorScale", 1.4);
+            EXPECT_EQ (prefs.getPreference ("EditorScale", 1.0), 1.0);
+            EXPECT_EQ (settingsFile().loadFileAsString(), content);
+        }
+        EXPECT_EQ (settingsFile().loadFileAsString(), content);
+    }
+}
+
+TEST_F (PreferenceFixture, OtherKeysInTheFileSurviveAWrite)
+{
+    ASSERT_TRUE (writeText (settingsFile(), propertiesFile ("<VALUE name=\"editorscale\" val=\"1.6\"/><VALUE name=\"Other\" val=\"abc\"/>")));
+    PreferenceManager prefs;
+    prefs.setPreference ("EditorScale", 1.4);
+    EXPECT_EQ (storedText ("EditorScale"), juce::String ("1.4"));
+    EXPECT_EQ (storedText ("editorscale"), juce::String ("1.6"));
+    EXPECT_EQ (storedText ("Other"), juce::String ("abc"));
+}
+
+// A write that fails stays pending: the next write and the destructor try again.
+TEST_F (PreferenceFixture, AFailedWriteIsRetriedByTheDestructor)
+{
+    const auto blocker = home.home().getChildFile ("Marrowfen");
+    ASSERT_TRUE (writeText (blocker, "a file where the folder should be"));
+    {
+        PreferenceManager prefs;
+        prefs.setPreference ("EditorScale", 1.6);
+        EXPECT_EQ (prefs.getPreference ("EditorScale", 1.0), 1.6);
+        EXPECT_FALSE (settingsFile().exists());
+
+        ASSERT_TRUE (blocker.deleteFile());
+        EXPECT_FALSE (settingsFile().exists());
+    }
+    EXPECT_EQ (storedText ("EditorScale"), juce::String ("1.6"));
+}
+
+// Hosts create many instances (and short-lived ones to describe the plug-in) without an editor:
+// none of that may touch the user's disk.
+TEST_F (PreferenceFixture, AProcessorWithoutAnEditorLeavesTheDiskUntouched)
+{
+    {
+        MarrowfenTemplateAudioProcessor processor;
+        processor.prepareToPlay (48000.0, 256);
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        for (int i = 0; i < 20; ++i)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int s = 0; s < 256; ++s)
+                    buffer.setSample (ch, s, std::sin ((float) (i * 256 + s) * 0.01f));
+            processor.processBlock (buffer, midi);
+        }
+        setAsHost (processor, nonDefaultValues());
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        MarrowfenTemplateAudioProcessor copy;
+        copy.setStateInformation (state.getData(), (int) state.getSize());
+        processor.releaseResources();
+    }
+    EXPECT_TRUE (home.contents().isEmpty()) << home.contents().joinIntoString (", ");
+}

@@ -1,0 +1,532 @@
+// The preset bar: the name it shows, previous and next, the load and save dialogs (what they are
+// asked to show for every kind of press, and what their results do), the real dialogs a person
+// gets (JUCE's own when no desktop helper is installed, the helper's otherwise), and the
+// file-manager press that must never run a folder's name as a command.
+
+#include "WindowTestSupport.h"
+
+#include "PluginProcessor.h"
+#include "PresetController.h"
+#include "ProductConstants.h"
+
+#include <cstdlib>
+
+using namespace marrowfen;
+using windowtest::TempHome;
+using Request = PresetController::FileDialogRequest;
+
+namespace
+{
+constexpr int openFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+constexpr int saveFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles;
+
+// A preset file as the plug-in writes them, setting Size to `size` milliseconds.
+void writePreset (const juce::File& file, float size, const juce::String& root = "Marrowfen")
+{
+    juce::XmlElement xml (root);
+    xml.setAttribute ("product", "Tovel v2");
+    xml.setAttribute ("version", "2.0.3");
+    auto* parameter = xml.createNewChildElement ("Parameters")->createNewChildElement ("PARAM");
+    parameter->setAttribute ("id", "Size");
+    parameter->setAttribute ("value", size);
+    file.getParentDirectory().createDirectory();
+    ASSERT_TRUE (xml.writeTo (file));
+}
+
+// The bar on a panel-sized component of its own, over a real processor.
+class PresetBar : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        panel.setSize (392, 393);
+        bar = std::make_unique<PresetController> (panel, presets(), 392);
+    }
+
+    void TearDown() override { bar.reset(); }
+
+    PresetManager& presets() { return processor.getPresetManager(); }
+    float sizeMs() { return processor.getValueTreeState().getRawParameterValue ("Size")->load(); }
+
+    Marrowfen_TextButton& nameButton() { return *dynamic_cast<Marrowfen_TextButton*> (panel.getChildComponent (0)); }
+    juce::Button& previousButton() { return *dynamic_cast<juce::Button*> (panel.getChildComponent (1)); }
+    juce::Button& nextButton() { return *dynamic_cast<juce::Button*> (panel.getChildComponent (2)); }
+    juce::Button& loadButton() { return *dynamic_cast<juce::Button*> (panel.getChildComponent (3)); }
+    juce::Button& saveButton() { return *dynamic_cast<juce::Button*> (panel.getChildComponent (4)); }
+
+    // Dialogs are recorded instead of opened; their `finish` is the result a person would choose.
+    void recordDialogs()
+    {
+        bar->setFileDialogOpener ([this] (const Request& r) { requests.push_back (r); });
+        bar->setProgramStarter ([this] (const juce::StringArray& command)
+        {
+            started.push_back (command);
+            return true;
+        });
+    }
+
+    TempHome home; // before the processor: the preset root and the settings file live in it
+    MarrowfenTemplateAudioProcessor processor;
+    juce::Component panel;
+    std::unique_ptr<PresetController> bar;
+    std::vector<Request> requests;
+    std::vector<juce::StringArray> started;
+};
+
+// PATH for one test, pointing at a folder of stand-in programs only (with `which`, through which
+// JUCE looks for the desktop's dialog helpers, and `sleep` for a helper that takes its time).
+class FakePrograms
+{
+public:
+    FakePrograms (const juce::File& folder, bool withDialogHelper) : bin (folder.getChildFile ("bin"))
+    {
+        bin.createDirectory();
+        for (const char* tool : { "which", "sleep" })
+            juce::File ("/usr/bin").getChildFile (tool).createSymbolicLink (bin.getChildFile (tool), true);
+        log = folder.getChildFile ("programs.log");
+
+        if (withDialogHelper)
+            write ("zenity",
+                   "{ echo \"cwd=$PWD\"; for a in \"$@\"; do echo \"arg=$a\"; done; } >> \"$FAKE_LOG\"\n"
+                   "sleep \"${FAKE_DIALOG_DELAY:-0}\"\n"
+                   "case \"$FAKE_DIALOG_ACTION\" in\n"
+                   "  choose:*) echo \"done\" >> \"$FAKE_LOG\"; printf '%s\\n' \"${FAKE_DIALOG_ACTION#choose:}\"; exit 0;;\n"
+                   "  fail) echo \"done\" >> \"$FAKE_LOG\"; echo 'cannot open display' >&2; exit 255;;\n"
+                   "  *) echo \"done\" >> \"$FAKE_LOG\"; exit 1;;\n"
+                   "esac\n");
+
+        // Records its arguments, one per line, after their count.
+        write ("xdg-open", "{ echo \"opener $#\"; for a in \"$@\"; do echo \"arg=$a\"; done; } >> \"$FAKE_LOG\"\n");
+
+        if (const char* old = std::getenv ("PATH"))
+            previousPath = old;
+
+        setenv ("PATH", bin.getFullPathName().toRawUTF8(), 1);
+        setenv ("FAKE_LOG", log.getFullPathName().toRawUTF8(), 1);
+        unsetenv ("KDE_FULL_SESSION");
+    }
+
+    ~FakePrograms()
+    {
+        setenv ("PATH", previousPath.toRawUTF8(), 1);
+        unsetenv ("FAKE_DIALOG_ACTION");
+        unsetenv ("FAKE_DIALOG_DELAY");
+    }
+
+    static void dialogWill (const juce::String& action, const char* delaySeconds = "0")
+    {
+        setenv ("FAKE_DIALOG_ACTION", action.toRawUTF8(), 1);
+        setenv ("FAKE_DIALOG_DELAY", delaySeconds, 1);
+    }
+
+    juce::StringArray lines() const { return juce::StringArray::fromLines (log.loadFileAsString().trimEnd()); }
+    int count (const juce::String& line) const
+    {
+        int n = 0;
+        for (const auto& l : lines())
+            n += l == line ? 1 : 0;
+        return n;
+    }
+
+private:
+    void write (const char* name, const juce::String& body)
+    {
+        auto file = bin.getChildFile (name);
+        file.replaceWithText ("#!/bin/sh\n" + body, false, false, "\n");
+        file.setExecutePermission (true);
+    }
+
+    juce::File bin, log;
+    juce::String previousPath;
+};
+
+// Buttons the dialog box of JUCE's own file chooser holds.
+juce::Button* buttonNamed (juce::Component& parent, const juce::String& text)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* button = dynamic_cast<juce::Button*> (child))
+            if (button->getButtonText() == text)
+                return button;
+
+        if (auto* found = buttonNamed (*child, text))
+            return found;
+    }
+
+    return nullptr;
+}
+
+std::vector<juce::FileChooserDialogBox*> ownDialogs() { return windowtest::openWindows<juce::FileChooserDialogBox>(); }
+} // namespace
+
+TEST_F (PresetBar, FiveButtonsAndTheNameOfAFreshInstance)
+{
+    ASSERT_EQ (panel.getNumChildComponents(), 5);
+    EXPECT_EQ (nameButton().getText(), "Default");
+    EXPECT_EQ (dynamic_cast<Marrowfen_ShapeButton&> (previousButton()).getShape(), 2);
+    EXPECT_EQ (dynamic_cast<Marrowfen_ShapeButton&> (nextButton()).getShape(), 3);
+    EXPECT_EQ (dynamic_cast<Marrowfen_ShapeButton&> (loadButton()).getShape(), 5);
+    EXPECT_EQ (dynamic_cast<Marrowfen_ShapeButton&> (saveButton()).getShape(), 4);
+    EXPECT_FALSE (home.presetRoot().exists()) << "the bar creates no folder";
+}
+
+// Next and previous replace the parameters at once; the name follows the change message.
+TEST_F (PresetBar, NextAndPreviousStepThroughTheFolder)
+{
+    TOVEL_NEEDS_DISPLAY();
+    const auto factory = home.presetRoot().getChildFile ("Factory");
+    writePreset (factory.getChildFile ("A.mf"), 100.0f);
+    writePreset (factory.getChildFile ("B.mf"), 200.0f);
+    writePreset (factory.getChildFile ("C.mf"), 300.0f);
+    presets().loadPreset (factory.getChildFile ("A.mf"));
+    windowtest::pump (20);
+    ASSERT_EQ (nameButton().getText(), "A");
+
+    windowtest::OnDesktop desktop (panel);
+
+    struct Step
+    {
+        bool next;
+        float size;
+        const char* name;
+    };
+
+    for (const auto& step : { Step { true, 200.0f, "B" }, Step { true, 300.0f, "C" }, Step { true, 100.0f, "A" },
+                              Step { false, 300.0f, "C" }, Step { false, 200.0f, "B" } })
+    {
+        const auto before = nameButton().getText();
+        desktop.click (step.next ? nextButton() : previousButton());
+        EXPECT_FLOAT_EQ (sizeMs(), step.size) << step.name;
+        EXPECT_EQ (nameButton().getText(), before) << "the name waits for the change message";
+        windowtest::pump (20);
+        EXPECT_EQ (nameButton().getText(), step.name);
+    }
+
+    // A name set by any change message, whoever sent it (a restored state, say).
+    presets().setPresetPath ("/somewhere/else/Restored.mf");
+    windowtest::pump (20);
+    EXPECT_EQ (nameButton().getText(), "Restored");
+}
+
+// What each press asks the dialog to show: title, pattern, flags and start file.
+TEST_F (PresetBar, DialogTitlesPatternsAndStartFiles)
+{
+    TOVEL_NEEDS_DISPLAY();
+    recordDialogs();
+    windowtest::OnDesktop desktop (panel);
+    const auto root = home.presetRoot();
+
+    const auto expectLast = [&] (const char* title, int flags, const juce::File& start, const char* what)
+    {
+        ASSERT_FALSE (requests.empty()) << what;
+        EXPECT_EQ (requests.back().title, title) << what;
+        EXPECT_EQ (requests.back().pattern, "*.mf") << what;
+        EXPECT_EQ (requests.back().flags, flags) << what;
+        EXPECT_EQ (requests.back().startFile, start) << what;
+    };
+
+    using M = juce::ModifierKeys;
+    const auto centre = nameButton().getLocalBounds().toFloat().getCentre();
+
+    desktop.press (nameButton(), centre);
+    desktop.release();
+    expectLast ("Load Preset", openFlags, root.getChildFile ("Factory/Default.mf"), "plain press: the current preset");
+
+    desktop.press (nameButton(), centre, 0, M::rightButtonModifier);
+    desktop.release();
+    expectLast ("Load Preset", openFlags, root.getChildFile ("Factory/Default.mf"), "right button: as the left");
+
+    desktop.press (nameButton(), centre, M::altModifier);
+    desktop.release();
+    expectLast ("Load Preset", openFlags, root, "Alt-press: the preset root");
+
+    desktop.click (loadButton());
+    expectLast ("Load Preset", openFlags, root, "load button: the preset root");
+
+    desktop.click (saveButton());
+    expectLast ("Save Preset", saveFlags, root.getChildFile ("User/Default.mf"), "save from the factory folder");
+
+    presets().setPresetPath (root.getChildFile ("User/Mine.mf").getFullPathName());
+    desktop.click (saveButton());
+    expectLast ("Save Preset", saveFlags, root.getChildFile ("User/Mine.mf"), "save from the user folder");
+
+    presets().setPresetPath ("/tmp/a/Factory/b/Factory/c.mf");
+    desktop.click (saveButton());
+    expectLast ("Save Preset", saveFlags, juce::File ("/tmp/a/User/b/User/c.mf"), "Factory twice");
+
+    presets().setPresetPath ("/tmp/elsewhere/factory/d.mf");
+    desktop.click (saveButton());
+    expectLast ("Save Preset", saveFlags, juce::File ("/tmp/elsewhere/factory/d.mf"), "the replacement keeps letter case");
+
+    // Ctrl (with or without Alt) shows the folder instead, and opens no dialog.
+    const auto dialogs = requests.size();
+    presets().setPresetPath (home.path().getChildFile ("x.mf").getFullPathName());
+    desktop.press (nameButton(), centre, M::ctrlModifier);
+    desktop.release();
+    desktop.press (nameButton(), centre, M::ctrlModifier | M::altModifier);
+    desktop.release();
+    EXPECT_EQ (requests.size(), dialogs);
+    ASSERT_EQ (started.size(), 2u);
+    EXPECT_EQ (started[0], juce::StringArray ("xdg-open", home.path().getFullPathName()));
+    EXPECT_EQ (started[1], started[0]);
+
+    // Nothing of this changed the preset.
+    EXPECT_EQ (presets().getPresetPath(), home.path().getChildFile ("x.mf").getFullPathName());
+}
+
+// The same rules for a Windows path, whose separators become backslashes first: a fresh
+// instance's save dialog opens in the user folder there too.
+TEST (PresetBarRules, SaveStartPathOnBothPlatforms)
+{
+    struct Case
+    {
+        const char* path;
+        bool windows;
+        const char* start;
+    };
+
+    const Case cases[] = {
+        { "~/.local/share/Marrowfen/Tovel v2/Presets/Factory/Default.mf", false, "~/.local/share/Marrowfen/Tovel v2/Presets/User/Default.mf" },
+        { "/a/Factory/b/Factory/c.mf", false, "/a/User/b/User/c.mf" },
+        { "/a/User/c.mf", false, "/a/User/c.mf" },
+        { "/a/FactoryPresets/c.mf", false, "/a/FactoryPresets/c.mf" },
+        { "C:/Program Files/Common Files/Marrowfen/Tovel v2/Presets/Factory/Default.mf", true,
+          "C:\\Program Files\\Common Files\\Marrowfen\\Tovel v2\\Presets\\User\\Default.mf" },
+        { "C:\\Presets\\Factory\\x.mf", true, "C:\\Presets\\User\\x.mf" },
+        { "C:/Presets/factory/x.mf", true, "C:\\Presets\\factory\\x.mf" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (PresetController::saveStartPath (c.path, c.windows), c.start) << c.path;
+
+    EXPECT_EQ (PresetController::saveStartPath (kDefaultPresetPath, false), kProductPresetPath + "/User/Default.mf");
+}
+
+// The dialogs' results: a chosen file loads (or saves) and the name follows; a cancelled dialog
+// does nothing at all; a file of the wrong kind brings the warning and keeps the name.
+TEST_F (PresetBar, DialogResults)
+{
+    TOVEL_NEEDS_DISPLAY();
+    recordDialogs();
+    windowtest::OnDesktop desktop (panel);
+
+    const auto good = home.path().getChildFile ("Chosen.mf");
+    writePreset (good, 420.0f);
+
+    // Cancelled load and save: nothing happens.
+    desktop.click (loadButton());
+    desktop.click (saveButton());
+    ASSERT_EQ (requests.size(), 2u);
+    requests[0].finish (juce::File());
+    requests[1].finish (juce::File());
+    windowtest::pump (30);
+    EXPECT_FLOAT_EQ (sizeMs(), 150.0f);
+    EXPECT_EQ (presets().getPresetPath(), kDefaultPresetPath);
+    EXPECT_EQ (nameButton().getText(), "Default");
+    EXPECT_FALSE (home.presetRoot().exists());
+
+    // A chosen file loads.
+    desktop.click (loadButton());
+    requests.back().finish (good);
+    EXPECT_FLOAT_EQ (sizeMs(), 420.0f);
+    windowtest::pump (30);
+    EXPECT_EQ (nameButton().getText(), "Chosen");
+
+    // A file of the wrong kind: the warning, and everything stays.
+    const auto foreign = home.path().getChildFile ("Foreign.mf");
+    writePreset (foreign, 77.0f, "Someone");
+    desktop.click (loadButton());
+    requests.back().finish (foreign);
+    ASSERT_TRUE (windowtest::pumpUntil ([] { return ! windowtest::openWindows<juce::AlertWindow>().empty(); }));
+    auto* alert = windowtest::openWindows<juce::AlertWindow>().back();
+    EXPECT_EQ (alert->getName(), "Marrowfen Tovel v2");
+    bool messageShown = false;
+    for (auto* label : windowtest::childrenOfType<juce::Label> (*alert))
+        messageShown = messageShown || label->getText().contains ("Unable to read data from preset \"Foreign\"");
+    EXPECT_TRUE (messageShown);
+    windowtest::pump (30);
+    EXPECT_EQ (nameButton().getText(), "Chosen");
+    EXPECT_FLOAT_EQ (sizeMs(), 420.0f);
+    alert->exitModalState (0);
+    windowtest::pump (30);
+
+    // A chosen save file is written under exactly that name and becomes the current preset.
+    const auto saved = home.path().getChildFile ("User/Written");
+    saved.getParentDirectory().createDirectory();
+    desktop.click (saveButton());
+    requests.back().finish (saved);
+    EXPECT_TRUE (saved.existsAsFile());
+    windowtest::pump (30);
+    EXPECT_EQ (nameButton().getText(), "Written");
+}
+
+// With no desktop helper installed, a press brings up JUCE's own dialog with the same title; a
+// person cancels it and nothing changes.
+TEST_F (PresetBar, JuceOwnDialogAppearsWithoutADesktopHelper)
+{
+    TOVEL_NEEDS_DISPLAY();
+    FakePrograms programs (home.path(), false);
+
+    if (juce::FileChooser::isPlatformDialogAvailable())
+        GTEST_SKIP() << "a dialog helper was found earlier in this process; run this test on its own";
+
+    windowtest::OnDesktop desktop (panel);
+    desktop.click (loadButton());
+    ASSERT_TRUE (windowtest::pumpUntil ([] { return ownDialogs().size() == 1; }));
+    auto* dialog = ownDialogs().front();
+    EXPECT_EQ (dialog->getName(), "Load Preset");
+    EXPECT_EQ (bar->getChooser() != nullptr, true);
+
+    auto* cancel = buttonNamed (*dialog, "Cancel");
+    ASSERT_NE (cancel, nullptr);
+    cancel->triggerClick();
+    ASSERT_TRUE (windowtest::pumpUntil ([] { return ownDialogs().empty(); }));
+    windowtest::pump (30);
+    EXPECT_EQ (presets().getPresetPath(), kDefaultPresetPath);
+    EXPECT_EQ (nameButton().getText(), "Default");
+    EXPECT_FLOAT_EQ (sizeMs(), 150.0f);
+
+    // The save dialog too; closing the editor meanwhile closes it without a callback.
+    desktop.click (saveButton());
+    ASSERT_TRUE (windowtest::pumpUntil ([] { return ownDialogs().size() == 1; }));
+    EXPECT_EQ (ownDialogs().front()->getName(), "Save Preset");
+    bar.reset();
+    ASSERT_TRUE (windowtest::pumpUntil ([] { return ownDialogs().empty(); }));
+}
+
+// With a desktop helper: it is asked for the title, the pattern and the start file; its choice
+// loads; a person's cancel does nothing; a helper that cannot show anything (it ends at once
+// with an error) is replaced by JUCE's own dialog; a new dialog ends the one still open without
+// its result.
+TEST_F (PresetBar, DesktopHelperDialog)
+{
+    TOVEL_NEEDS_DISPLAY();
+    FakePrograms programs (home.path(), true);
+
+    if (! juce::FileChooser::isPlatformDialogAvailable())
+        GTEST_SKIP() << "the dialog helper was looked for earlier in this process; run this test on its own";
+
+    windowtest::OnDesktop desktop (panel);
+    const auto chosen = home.path().getChildFile ("Picked.mf");
+    writePreset (chosen, 333.0f);
+
+    // The helper's choice is loaded.
+    FakePrograms::dialogWill ("choose:" + chosen.getFullPathName());
+    desktop.click (nameButton());
+    ASSERT_TRUE (windowtest::pumpUntil ([&] { return nameButton().getText() == "Picked"; }));
+    EXPECT_FLOAT_EQ (sizeMs(), 333.0f);
+    const auto asked = programs.lines();
+    EXPECT_TRUE (asked.contains ("arg=--file-selection"));
+    EXPECT_TRUE (asked.contains ("arg=--title=Load Preset"));
+    EXPECT_TRUE (asked.contains ("arg=--file-filter=*.mf"));
+    EXPECT_TRUE (asked.contains ("arg=--filename=Default.mf")) << "starts at the current preset";
+    EXPECT_FALSE (asked.contains ("arg=--save"));
+
+    // A person's cancel (after a while): nothing, and no second dialog.
+    FakePrograms::dialogWill ("cancel", "1");
+    const int doneBefore = programs.count ("done");
+    desktop.click (saveButton());
+    ASSERT_TRUE (windowtest::pumpUntil ([&] { return programs.count ("done") > doneBefore; }));
+    windowtest::pump (400);
+    EXPECT_TRUE (ownDialogs().empty());
+    EXPECT_TRUE (programs.lines().contains ("arg=--save"));
+    EXPECT_TRUE (programs.lines().contains ("arg=--title=Save Preset"));
+    EXPECT_EQ (nameButton().getText(), "Picked");
+
+    // A helper that fails at once: JUCE's own dialog takes its place.
+    FakePrograms::dialogWill ("fail");
+    desktop.click (loadButton());
+    ASSERT_TRUE (windowtest::pumpUntil ([] { return ownDialogs().size() == 1; }));
+    EXPECT_EQ (ownDialogs().front()->getName(), "Load Preset");
+    buttonNamed (*ownDialogs().front(), "Cancel")->triggerClick();
+    ASSERT_TRUE (windowtest::pumpUntil ([] { return ownDialogs().empty(); }));
+    EXPECT_EQ (nameButton().getText(), "Picked");
+
+    // A new dialog while the first is still open: the first ends and its choice never loads.
+    const auto other = home.path().getChildFile ("Other.mf");
+    writePreset (other, 44.0f);
+    FakePrograms::dialogWill ("choose:" + other.getFullPathName(), "2");
+    const int launchedBefore = programs.count ("arg=--file-selection");
+    desktop.click (loadButton());
+    ASSERT_TRUE (windowtest::pumpUntil ([&] { return programs.count ("arg=--file-selection") > launchedBefore; }));
+    FakePrograms::dialogWill ("cancel", "1");
+    const int doneNow = programs.count ("done");
+    desktop.click (saveButton());
+    ASSERT_TRUE (windowtest::pumpUntil ([&] { return programs.count ("done") > doneNow; }, 10000));
+    windowtest::pump (1500); // past the moment the first helper would have answered
+    EXPECT_EQ (programs.count ("done"), doneNow + 1) << "the first helper was ended";
+    EXPECT_EQ (nameButton().getText(), "Picked");
+    EXPECT_FLOAT_EQ (sizeMs(), 333.0f);
+    EXPECT_TRUE (ownDialogs().empty());
+}
+
+// Ctrl-press: the folder opens through the desktop's opener with the path as one argument and
+// no shell in between, so a folder name holding $(...) or backticks stays a name.
+TEST_F (PresetBar, FolderOpensWithoutAShell)
+{
+    TOVEL_NEEDS_DISPLAY();
+    FakePrograms programs (home.path(), false);
+    const auto folder = home.path().getChildFile ("Presets $(touch marker) `touch marker2`");
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    home.path().setAsCurrentWorkingDirectory();
+    windowtest::OnDesktop desktop (panel);
+
+    presets().setPresetPath (folder.getChildFile ("Gift.mf").getFullPathName()); // a restored project's path
+    desktop.press (nameButton(), { 46.0f, 10.0f }, juce::ModifierKeys::ctrlModifier);
+    desktop.release();
+
+    ASSERT_TRUE (windowtest::pumpUntil ([&] { return programs.lines().contains ("opener 1"); }));
+    windowtest::pump (100);
+    EXPECT_EQ (programs.lines(), juce::StringArray ("opener 1", "arg=" + folder.getFullPathName()));
+    EXPECT_FALSE (home.path().getChildFile ("marker").exists());
+    EXPECT_FALSE (home.path().getChildFile ("marker2").exists());
+    EXPECT_FALSE (folder.getChildFile ("marker").exists());
+    EXPECT_EQ (bar->getChooser(), nullptr) << "no dialog";
+}
+
+// Which folder a Ctrl-press shows: the path itself when it is a folder, else its folder when
+// that exists, else none; never a file.
+TEST_F (PresetBar, FolderFallbacks)
+{
+    TOVEL_NEEDS_DISPLAY();
+    recordDialogs();
+    windowtest::OnDesktop desktop (panel);
+    const auto folder = home.path().getChildFile ("Presets");
+    folder.createDirectory();
+    const auto file = folder.getChildFile ("Some.mf");
+    file.replaceWithText ("x");
+
+    struct Case
+    {
+        juce::String path;
+        juce::String opened; // empty: nothing is opened
+    };
+
+    const Case cases[] = {
+        { folder.getFullPathName(), folder.getFullPathName() },
+        { file.getFullPathName(), folder.getFullPathName() },
+        { folder.getChildFile ("Missing.mf").getFullPathName(), folder.getFullPathName() },
+        { home.path().getChildFile ("Gone/Missing.mf").getFullPathName(), {} },
+        { file.getChildFile ("Inside.mf").getFullPathName(), {} }, // its "folder" is a file
+    };
+
+    for (const auto& c : cases)
+    {
+        started.clear();
+        presets().setPresetPath (c.path);
+        desktop.press (nameButton(), { 46.0f, 10.0f }, juce::ModifierKeys::ctrlModifier);
+        desktop.release();
+
+        if (c.opened.isEmpty())
+        {
+            EXPECT_TRUE (started.empty()) << c.path;
+        }
+        else
+        {
+            ASSERT_EQ (started.size(), 1u) << c.path;
+            EXPECT_EQ (started[0], juce::StringArray ("xdg-open", c.opened)) << c.path;
+        }
+    }
+
+    EXPECT_TRUE (requests.empty());
+}

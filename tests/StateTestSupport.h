@@ -1,0 +1,175 @@
+#pragma once
+
+// Shared helpers of the preset, state and preference tests: a private home folder, host-style
+// parameter writes, and a counter of change messages.
+
+#include <gtest/gtest.h>
+
+#include "ParameterIds.h"
+#include "PluginProcessor.h"
+#include "ProductConstants.h"
+
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+namespace statetest
+{
+// Every parameter id in host order.
+inline const std::vector<juce::String>& allParameterIds()
+{
+    static const std::vector<juce::String> ids { marrowfen::kParameter_Size, marrowfen::kParameter_Repeats,
+                                                 marrowfen::kParameter_Probability, marrowfen::kParameter_Direction,
+                                                 marrowfen::kParameter_Envelope, marrowfen::kParameter_Stereo,
+                                                 marrowfen::kParameter_Mode, marrowfen::kParameter_Mix };
+    return ids;
+}
+
+// A fresh folder under the system's temporary folder, removed again at the end.
+struct TempFolder
+{
+    TempFolder()
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                      .getChildFile ("tovel-state-" + juce::String::toHexString (juce::Random().nextInt64())))
+    {
+        folder.createDirectory();
+    }
+
+    ~TempFolder() { folder.deleteRecursively(); }
+
+    juce::File folder;
+};
+
+// Points HOME (from which the framework resolves "~") at an empty temporary folder.
+struct ScopedTempHome
+{
+    ScopedTempHome()
+    {
+        if (const char* old = std::getenv ("HOME"))
+        {
+            hadHome = true;
+            oldHome = old;
+        }
+        setenv ("HOME", home().getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~ScopedTempHome()
+    {
+        if (hadHome)
+            setenv ("HOME", oldHome.toRawUTF8(), 1);
+        else
+            unsetenv ("HOME");
+    }
+
+    const juce::File& home() const { return temp.folder; }
+
+    // Every file and folder below the home folder, as relative paths.
+    juce::StringArray contents() const
+    {
+        juce::StringArray names;
+        for (const auto& f : home().findChildFiles (juce::File::findFilesAndDirectories, true, "*"))
+            names.add (f.getRelativePathFrom (home()));
+        names.sort (false);
+        return names;
+    }
+
+    TempFolder temp;
+    bool hadHome = false;
+    juce::String oldHome;
+};
+
+inline juce::RangedAudioParameter& parameter (MarrowfenTemplateAudioProcessor& p, const juce::String& id)
+{
+    auto* param = p.getValueTreeState().getParameter (id);
+    EXPECT_NE (param, nullptr) << id;
+    return *param;
+}
+
+inline float value (MarrowfenTemplateAudioProcessor& p, const juce::String& id)
+{
+    return p.getValueTreeState().getRawParameterValue (id)->load();
+}
+
+// The value a parameter holds once it was set to a plain value: the mapping to and from the
+// normalised range may move it by a rounding step, the same way for every instance.
+inline float heldValue (const juce::String& id, float plain)
+{
+    MarrowfenTemplateAudioProcessor fresh;
+    auto& param = parameter (fresh, id);
+    param.setValueNotifyingHost (param.convertTo0to1 (plain));
+    return value (fresh, id);
+}
+
+// Sets plain (unnormalised) values the way a host's automation does: from a thread that is not
+// the message thread, with no message loop running afterwards.
+inline void setAsHost (MarrowfenTemplateAudioProcessor& p, const std::vector<std::pair<juce::String, float>>& values)
+{
+    std::thread host ([&] {
+        for (const auto& [id, plain] : values)
+        {
+            auto& param = parameter (p, id);
+            param.setValueNotifyingHost (param.convertTo0to1 (plain));
+        }
+    });
+    host.join();
+}
+
+// Non-default values for all eight parameters, each exactly representable in its range.
+inline std::vector<std::pair<juce::String, float>> nonDefaultValues()
+{
+    using namespace marrowfen;
+    return { { kParameter_Size, 300.0f }, { kParameter_Repeats, 42.0f }, { kParameter_Probability, 25.0f },
+             { kParameter_Direction, 2.0f }, { kParameter_Envelope, 100.0f }, { kParameter_Stereo, 1.0f },
+             { kParameter_Mode, 0.0f }, { kParameter_Mix, 50.0f } };
+}
+
+inline std::vector<float> allValues (MarrowfenTemplateAudioProcessor& p)
+{
+    std::vector<float> v;
+    for (const auto& id : allParameterIds())
+        v.push_back (value (p, id));
+    return v;
+}
+
+inline std::vector<float> defaultValues()
+{
+    MarrowfenTemplateAudioProcessor fresh;
+    return allValues (fresh);
+}
+
+// Counts the callbacks a listener (such as the preset bar) would get. Change messages are
+// asynchronous; deliver() hands over what is pending without running the message loop.
+struct ChangeCounter : juce::ChangeListener
+{
+    explicit ChangeCounter (juce::ChangeBroadcaster& b) : broadcaster (b) { broadcaster.addChangeListener (this); }
+    ~ChangeCounter() override { broadcaster.removeChangeListener (this); }
+
+    int deliver()
+    {
+        broadcaster.dispatchPendingMessages();
+        return std::exchange (count, 0);
+    }
+
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+
+    juce::ChangeBroadcaster& broadcaster;
+    int count = 0;
+};
+
+// Records warnings instead of showing them.
+struct AlertRecorder
+{
+    explicit AlertRecorder (marrowfen::PresetManager& pm)
+    {
+        pm.setAlertPresenter ([this] (const juce::MessageBoxOptions& o) { shown.push_back (o); });
+    }
+
+    std::vector<juce::MessageBoxOptions> shown;
+};
+
+inline bool writeText (const juce::File& f, const juce::String& text)
+{
+    f.getParentDirectory().createDirectory();
+    return f.replaceWithText (text, false, false, nullptr);
+}
+} // namespace statetest
