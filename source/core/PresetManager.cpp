@@ -3,6 +3,8 @@
 #include "ProductConstants.h"
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace marrowfen
 {
@@ -48,10 +50,24 @@ std::unique_ptr<juce::XmlElement> parsePresetFile (const juce::File& file)
     if (data.getSize() > maxPresetFileBytes)
         return {};
 
-    juce::XmlDocument document (juce::String::createStringFromData (data.getData(), (int) data.getSize()));
-    return document.getDocumentElement();
+    const auto* bytes = static_cast<const uint8_t*> (data.getData());
+    const auto size = data.getSize();
+    // UTF-16 text (marked by its byte order mark) is converted character by character, safely.
+    if (size >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff)))
+        return juce::parseXML (juce::String::createStringFromData (bytes, (int) size));
+
+    const size_t skip = (size >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf) ? 3 : 0;
+    return parseXmlText (reinterpret_cast<const char*> (bytes + skip), size - skip);
 }
 } // namespace
+
+std::unique_ptr<juce::XmlElement> parseXmlText (const char* utf8, size_t numBytes)
+{
+    const auto length = (int) juce::jmin (numBytes, (size_t) std::numeric_limits<int>::max());
+    if (utf8 == nullptr || ! juce::CharPointer_UTF8::isValidString (utf8, length))
+        return {};
+    return juce::parseXML (juce::String::fromUTF8 (utf8, length));
+}
 
 juce::MessageBoxOptions makeIncompatiblePresetAlert (const juce::String& presetName)
 {

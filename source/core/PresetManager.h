@@ -6,6 +6,12 @@
 
 namespace marrowfen
 {
+// Parses UTF-8 text as a complete XML document; text that is not valid UTF-8 gives no element.
+// The framework's parser steps over the bytes a UTF-8 lead byte announces without looking at them,
+// so text ending inside such a sequence makes it read past the end of its buffer. Such text can
+// never be well-formed XML anyway.
+std::unique_ptr<juce::XmlElement> parseXmlText (const char* utf8, size_t numBytes);
+
 // The warning shown for a preset file of the wrong kind. Kept apart from the showing so that the
 // exact texts can be checked without opening a window.
 juce::MessageBoxOptions makeIncompatiblePresetAlert (const juce::String& presetName);
