@@ -577,3 +577,24 @@ TEST_F (PresetFixture, EncodingsOfPresetFiles)
     }
     EXPECT_TRUE (alerts.shown.empty());
 }
+
+// An attribute given twice: the first counts, and a save writes what is in use, so the preset
+// saved from it loads elsewhere with the same settings.
+TEST_F (PresetFixture, DoubledAttributesSaveWhatIsInUse)
+{
+    const auto file = temp.folder.getChildFile ("Doubled.mf");
+    ASSERT_TRUE (writeText (file, presetFile ("Marrowfen", " product=\"Tovel v2\" product=\"Other\"",
+                                              "<Parameters><PARAM id=\"Direction\" id=\"Repeats\" value=\"33.0\"/>"
+                                              "<PARAM id=\"Mix\" value=\"40\" value=\"90\"/></Parameters>")));
+    presets.loadPreset (file);
+    EXPECT_TRUE (alerts.shown.empty());
+    EXPECT_EQ (value (processor, kParameter_Direction), 2.0f);
+    EXPECT_EQ (value (processor, kParameter_Repeats), 15.0f);
+    EXPECT_EQ (value (processor, kParameter_Mix), heldValue (kParameter_Mix, 40.0f));
+
+    const auto copy = temp.folder.getChildFile ("Copy.mf");
+    presets.savePreset (copy);
+    MarrowfenTemplateAudioProcessor other;
+    other.getPresetManager().loadPreset (copy);
+    EXPECT_EQ (allValues (other), allValues (processor));
+}

@@ -202,6 +202,10 @@ std::vector<RejectCase> rejectedBlocks()
           blockAroundBytes (stateText ("Marrowfen", " presetPath=\"/x/Y.mf\"", stateParameters).dropLastCharacters (4).toStdString() + "\xf7") },
         { "UTF-8 lead byte without its continuation",
           blockAroundBytes (stateText ("Marrowfen", " presetPath=\"/x/Y.mf\"", stateParameters).toStdString().insert (60, "\xe2(")) },
+        // The framework's parser never returns from these two.
+        { "processing instruction before text", blockAround (stateText ("Marrowfen", " presetPath=\"/x/Y.mf\"", "<?p?>text" + stateParameters)) },
+        { "processing instruction in Parameters",
+          blockAround (stateText ("Marrowfen", " presetPath=\"/x/Y.mf\"", stateParameters.replace ("<Parameters>", "<Parameters><?x y?>z"))) },
         { "Latin-1 text", blockAroundBytes (stateText ("Marrowfen", " presetPath=\"/x/Y.mf\"", stateParameters).toStdString().insert (60, "\xe9")) },
         { "binary junk", [] { juce::MemoryBlock b (64); for (size_t i = 0; i < 64; ++i) b[i] = (char) (i * 37 + 11); return b; }() },
     };
@@ -250,6 +254,9 @@ std::vector<AcceptCase> acceptedBlocks()
         { "no Parameters child", blockAround (stateText ("Marrowfen", " presetPath=\"" + restoredPath + "\"", "<Other/>")), false, true },
         { "Parameters in lower case", blockAround (stateText ("Marrowfen", " presetPath=\"" + restoredPath + "\"",
                                                               stateParameters.replace ("Parameters", "parameters"))), false, true },
+        { "no XML declaration", blockAround ("<Marrowfen presetPath=\"" + restoredPath + "\">" + stateParameters + "</Marrowfen>"), true, true },
+        { "declaration after blanks", blockAround (" \r\n" + stateText ("Marrowfen", " presetPath=\"" + restoredPath + "\"", stateParameters)), true, true },
+        { "comment and text inside", blockAround (stateText ("Marrowfen", " presetPath=\"" + restoredPath + "\"", "<!-- x -->y" + stateParameters)), true, true },
         { "no presetPath", blockAround (stateText ("Marrowfen", "", stateParameters)), true, false },
         { "empty presetPath", blockAround (stateText ("Marrowfen", " presetPath=\"\"", stateParameters)), true, false },
         { "nothing inside", blockAround (stateText ("Marrowfen", "", "")), false, false },
