@@ -22,9 +22,6 @@ const juce::XmlElement* findChildExactly (const juce::XmlElement& parent, const 
     return nullptr;
 }
 
-// The parameter tree of a preset or a restored state. A value that is not a number would pass
-// the framework's range limits unchanged and reach the audio path as NaN: it counts as missing,
-// so that parameter returns to its default like any other missing value.
 // An element may carry one attribute name twice. The tree keeps both, its lookups see the first
 // and its XML writer keeps the last, so a save would write another parameter (or value) than the
 // one in use. Keep the first of each name, as the lookups do.
@@ -47,6 +44,9 @@ void keepFirstOfEachProperty (juce::ValueTree node)
         keepFirstOfEachProperty (child);
 }
 
+// The parameter tree of a preset or a restored state. A value that is not a number would pass
+// the framework's range limits unchanged and reach the audio path as NaN: it counts as missing,
+// so that parameter returns to its default like any other missing value.
 juce::ValueTree parameterTreeFrom (const juce::XmlElement& xml)
 {
     static const juce::Identifier valueProperty ("value");
@@ -56,6 +56,27 @@ juce::ValueTree parameterTreeFrom (const juce::XmlElement& xml)
         if (child.hasProperty (valueProperty) && std::isnan ((float) child.getProperty (valueProperty)))
             child.removeProperty (valueProperty, nullptr);
     return tree;
+}
+
+// True when "<?" occurs only as the document's leading declaration. The framework's parser never
+// returns from a processing instruction that is followed by text inside an element; our formats
+// hold no processing instruction besides the declaration.
+bool hasNoLaterProcessingInstruction (std::string_view text)
+{
+    text = text.substr (0, text.find ('\0')); // the parser stops at the first zero byte
+    auto start = text.find_first_not_of (" \t\r\n");
+    if (start != std::string_view::npos && text.compare (start, 2, "<?") == 0)
+    {
+        const auto close = text.find ("?>", start + 2);
+        if (close == std::string_view::npos)
+            return true; // an unterminated declaration parses to nothing
+        start = close + 2;
+    }
+    else
+    {
+        start = 0;
+    }
+    return text.find ("<?", start) == std::string_view::npos;
 }
 
 // A preset is a few hundred bytes; anything far larger (or endless, such as a device) is not one.
@@ -82,30 +103,6 @@ std::unique_ptr<juce::XmlElement> parsePresetFile (const juce::File& file)
 
     const size_t skip = (size >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf) ? 3 : 0;
     return parseXmlText (reinterpret_cast<const char*> (bytes + skip), size - skip);
-}
-} // namespace
-
-namespace
-{
-// True when "<?" occurs only as the document's leading declaration. The framework's parser never
-// returns from a processing instruction that is followed by text inside an element; our formats
-// hold no processing instruction besides the declaration.
-bool hasNoLaterProcessingInstruction (std::string_view text)
-{
-    text = text.substr (0, text.find ('\0')); // the parser stops at the first zero byte
-    auto start = text.find_first_not_of (" \t\r\n");
-    if (start != std::string_view::npos && text.compare (start, 2, "<?") == 0)
-    {
-        const auto close = text.find ("?>", start + 2);
-        if (close == std::string_view::npos)
-            return true; // an unterminated declaration parses to nothing
-        start = close + 2;
-    }
-    else
-    {
-        start = 0;
-    }
-    return text.find ("<?", start) == std::string_view::npos;
 }
 } // namespace
 
