@@ -100,8 +100,9 @@ TEST_F (PreferenceFixture, ReadsFollowTheFileAsItWasAtFirstUse)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        ASSERT_TRUE (writeText (settingsFile(), c.content));
+        // Made before the file is written: construction reads nothing, the first use does.
         PreferenceManager prefs;
+        ASSERT_TRUE (writeText (settingsFile(), c.content));
         EXPECT_EQ (prefs.getPreference ("EditorScale", 1.0), c.expected);
 
         // Read once on first use: a later change on disk is not seen by this instance.
