@@ -58,9 +58,7 @@ juce::ValueTree parameterTreeFrom (const juce::XmlElement& xml)
     return tree;
 }
 
-// True when "<?" occurs only as the document's leading declaration. The framework's parser never
-// returns from a processing instruction that is followed by text inside an element; our formats
-// hold no processing instruction besides the declaration.
+// True when "<?" occurs only as the document's leading declaration.
 bool hasNoLaterProcessingInstruction (std::string_view text)
 {
     text = text.substr (0, text.find ('\0')); // the parser stops at the first zero byte
@@ -106,13 +104,18 @@ std::unique_ptr<juce::XmlElement> parsePresetFile (const juce::File& file)
 }
 } // namespace
 
-std::unique_ptr<juce::XmlElement> parseXmlText (const char* utf8, size_t numBytes)
+bool isSafeXmlText (const char* utf8, size_t numBytes)
 {
     const auto length = (int) juce::jmin (numBytes, (size_t) std::numeric_limits<int>::max());
-    if (utf8 == nullptr || ! juce::CharPointer_UTF8::isValidString (utf8, length)
-        || ! hasNoLaterProcessingInstruction (std::string_view (utf8, (size_t) length)))
+    return utf8 != nullptr && juce::CharPointer_UTF8::isValidString (utf8, length)
+           && hasNoLaterProcessingInstruction (std::string_view (utf8, (size_t) length));
+}
+
+std::unique_ptr<juce::XmlElement> parseXmlText (const char* utf8, size_t numBytes)
+{
+    if (! isSafeXmlText (utf8, numBytes))
         return {};
-    return juce::parseXML (juce::String::fromUTF8 (utf8, length));
+    return juce::parseXML (juce::String::fromUTF8 (utf8, (int) juce::jmin (numBytes, (size_t) std::numeric_limits<int>::max())));
 }
 
 juce::MessageBoxOptions makeIncompatiblePresetAlert (const juce::String& presetName)

@@ -51,7 +51,8 @@ configure "$tsan_dir" "$tsan" "$tsan" -DTOVEL_FUZZ=ON -DTOVEL_BUILD_TESTS=OFF
 start=$(date +%s)
 cmake --build "$tsan_dir" -j "$jobs" --target tovel_race_tests >"$tsan_dir/build.log" 2>&1 &
 tsan_build=$!
-cmake --build "$asan_dir" -j "$jobs" --target tovel_tests tovel_fuzz_state tovel_fuzz_preset tovel_fuzz_corpus
+# Everything, so that every test program ctest knows of is there (and the fuzz targets and corpus).
+cmake --build "$asan_dir" -j "$jobs"
 echo "address/undefined sanitizer build: $(( $(date +%s) - start )) s"
 if ! wait $tsan_build; then
     tail -40 "$tsan_dir/build.log"
@@ -82,15 +83,24 @@ for target in state preset; do
 done
 
 status=0
+checks_passed=0
+checks_failed=0
+count() { if [ "$1" -eq 0 ]; then checks_passed=$((checks_passed + 1)); else checks_failed=$((checks_failed + 1)); status=1; fi; }
 test_jobs=$(( jobs > 4 ? jobs - 2 : jobs ))
+# ctest reports its own count ("... tests failed out of N"); the lines below count the rest.
 ctest --test-dir "$asan_dir" --output-on-failure -j "$test_jobs" || status=1
 
 # ThreadSanitizer: restores on a host thread while the message thread reads the preset path.
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 "$tsan_dir/tests/fuzz/tovel_race_tests" || status=1
+rc=0
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 "$tsan_dir/tests/fuzz/tovel_race_tests" || rc=$?
+count $rc
 
 for i in 0 1; do
     target=$([ "$i" = 0 ] && echo state || echo preset)
-    if wait "${pids[$i]}"; then
+    rc=0
+    wait "${pids[$i]}" || rc=$?
+    count $rc
+    if [ $rc -eq 0 ]; then
         runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$fuzz_dir/$target/log.txt" | tail -1 | awk '{print $2}')
         echo "fuzz $target: ${runs:-?} inputs in ${fuzz_seconds} s, corpus $(ls "$fuzz_dir/$target/corpus" | wc -l) files"
     else
@@ -100,5 +110,6 @@ for i in 0 1; do
     fi
 done
 echo "tests and fuzzing: $(( $(date +%s) - start )) s"
+echo "$checks_passed passed, $checks_failed failed (thread sanitizer tests, fuzz state, fuzz preset)"
 
 exit $status

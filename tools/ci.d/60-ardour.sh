@@ -36,18 +36,19 @@ ls "$XDG_CACHE_HOME"/ardour7/vst/*.v3i >/dev/null
 
 start=$(date +%s)
 status=0
+passed=0
+failed=0
 run() {
     # A hung engine must not hang CI.
     timeout 120 ardour7-lua "$root/tests/ardour/session.lua" "$@" "$work/session" Tovel "$work/values.txt" \
         >"$work/$1.log" 2>&1 || true
     grep -v 'MIDI buffer of size\|call-slot\|dispatch of call slot' "$work/$1.log" || true
-    grep -q '^RESULT OK' "$work/$1.log" || status=1
+    if grep -q '^RESULT OK' "$work/$1.log"; then passed=$((passed + 1)); else failed=$((failed + 1)); status=1; fi
 }
 run create
-[ $status -eq 0 ] && run check
+if [ $status -eq 0 ]; then run check; else failed=$((failed + 1)); fi
 echo "ardour session test: $(( $(date +%s) - start )) s"
 
-if [ $status -ne 0 ]; then
-    echo "Ardour session test FAILED"
-fi
+[ $status -eq 0 ] || echo "Ardour session test FAILED"
+echo "$passed passed, $failed failed (Ardour: session saved, session reopened)"
 exit $status
