@@ -129,7 +129,7 @@ TEST_F (PreferenceFixture, AFileThatIsNotOursIsNeverOverwritten)
         { "not UTF-8", std::string (valid).insert (60, "\xe9") },
         { "ends inside a UTF-8 sequence", valid.substr (0, valid.size() - 16) + "\xf0" },
         { "processing instruction before text", std::string (valid).insert (valid.find ("<VALUE"), "<?x?>y") },
-        { "binary properties", std::string ("PROP\x01\x00\x00\x00", 8) + std::string ("\x0b\x00\x00\x00EditorScale\x03\x00\x00\x00" "1.6", 22) },
+        { "binary properties", std::string ("PROP\x01\x00\x00\x00", 8) + std::string ("\x0b\x00\x00\x00" "EditorScale" "\x03\x00\x00\x00" "1.6", 22) },
     };
     for (const auto& [name, content] : foreign)
     {
