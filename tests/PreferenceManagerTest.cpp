@@ -100,8 +100,9 @@ TEST_F (PreferenceFixture, ReadsFollowTheFileAsItWasAtFirstUse)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        ASSERT_TRUE (writeText (settingsFile(), c.content));
+        // Made before the file is written: construction reads nothing, the first use does.
         PreferenceManager prefs;
+        ASSERT_TRUE (writeText (settingsFile(), c.content));
         EXPECT_EQ (prefs.getPreference ("EditorScale", 1.0), c.expected);
 
         // Read once on first use: a later change on disk is not seen by this instance.
@@ -111,23 +112,38 @@ TEST_F (PreferenceFixture, ReadsFollowTheFileAsItWasAtFirstUse)
 }
 
 // A file that exists but cannot be read as settings belongs to someone else (or was damaged):
-// writes are refused, also by the destructor, and the file keeps every byte.
+// writes are refused, also by the destructor, and the file keeps every byte. Some of these the
+// framework's reader would not survive (it would read past the text's end, never return, or read
+// the file a DOCTYPE names), so they are refused before the framework opens the file.
 TEST_F (PreferenceFixture, AFileThatIsNotOursIsNeverOverwritten)
 {
-    const juce::String foreign[] = {
-        "this is somebody else's file\n",
-        "<?xml version=\"1.0\"?><SETTINGS><VALUE name=\"EditorScale\" val=\"1.6\"/></SETTINGS>",
+    const auto sibling = settingsFile().getSiblingFile ("scale.dtd");
+    ASSERT_TRUE (writeText (sibling, "<!ENTITY s \"1.7\">"));
+    const std::string valid = propertiesFile ("<VALUE name=\"EditorScale\" val=\"1.6\"/>").toStdString();
+
+    const std::pair<const char*, std::string> foreign[] = {
+        { "plain text", "this is somebody else's file\n" },
+        { "other XML", "<?xml version=\"1.0\"?><SETTINGS><VALUE name=\"EditorScale\" val=\"1.6\"/></SETTINGS>" },
+        { "a DOCTYPE naming another file",
+          "<?xml version=\"1.0\"?><!DOCTYPE PROPERTIES SYSTEM \"scale.dtd\"><PROPERTIES><VALUE name=\"EditorScale\" val=\"&s;\"/></PROPERTIES>" },
+        { "not UTF-8", std::string (valid).insert (60, "\xe9") },
+        { "ends inside a UTF-8 sequence", valid.substr (0, valid.size() - 16) + "\xf0" },
+        { "processing instruction before text", std::string (valid).insert (valid.find ("<VALUE"), "<?x?>y") },
+        { "binary properties", std::string ("PROP\x01\x00\x00\x00", 8) + std::string ("\x0b\x00\x00\x00" "EditorScale" "\x03\x00\x00\x00" "1.6", 22) },
     };
-    for (const auto& content : foreign)
+    for (const auto& [name, content] : foreign)
     {
-        ASSERT_TRUE (writeText (settingsFile(), content));
+        SCOPED_TRACE (name);
+        ASSERT_TRUE (settingsFile().replaceWithData (content.data(), content.size()));
         {
             PreferenceManager prefs;
             prefs.setPreference ("EditorScale", 1.4);
             EXPECT_EQ (prefs.getPreference ("EditorScale", 1.0), 1.0);
-            EXPECT_EQ (settingsFile().loadFileAsString(), content);
         }
-        EXPECT_EQ (settingsFile().loadFileAsString(), content);
+        juce::MemoryBlock after;
+        ASSERT_TRUE (settingsFile().loadFileAsData (after));
+        EXPECT_EQ (after.getSize(), content.size());
+        EXPECT_TRUE (after.matches (content.data(), content.size()));
     }
 }
 

@@ -533,3 +533,68 @@ TEST_F (PresetFixture, AValueThatIsNotANumberGivesTheDefault)
     EXPECT_EQ (value (processor, kParameter_Size), heldValue (kParameter_Size, 400.0f));
     EXPECT_EQ (presets.getPresetPath(), file.getFullPathName());
 }
+
+// Preset files written by other editors: with a byte order mark (UTF-8 or UTF-16) they load;
+// bytes that are not UTF-8 are no XML and change nothing (the framework's parser would read
+// past the end of the text for the first of them).
+TEST_F (PresetFixture, EncodingsOfPresetFiles)
+{
+    const auto text = goodPreset (400.0f).replace ("UTF-8", "UTF-16");
+    juce::MemoryOutputStream utf16;
+    utf16.writeByte ((char) 0xff);
+    utf16.writeByte ((char) 0xfe);
+    for (auto c : text)
+        utf16.writeShort ((short) c);
+
+    struct Case { const char* name; juce::MemoryBlock bytes; bool loads; };
+    auto bytesOf = [] (const std::string& s) { return juce::MemoryBlock (s.data(), s.size()); };
+    const auto plain = goodPreset (400.0f).toStdString();
+    const Case cases[] = {
+        { "UTF-8 with byte order mark", bytesOf ("\xef\xbb\xbf" + plain), true },
+        { "UTF-16 with byte order mark", utf16.getMemoryBlock(), true },
+        { "ends inside a UTF-8 sequence", bytesOf (plain.substr (0, plain.size() - 20) + "\xf7"), false },
+        { "Latin-1 letter", bytesOf (std::string (plain).insert (50, "\xe9")), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        makeDistinct();
+        const auto before = allValues (processor);
+        const auto file = temp.folder.getChildFile ("Encoded.mf");
+        ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        presets.loadPreset (file);
+        if (c.loads)
+        {
+            EXPECT_EQ (value (processor, kParameter_Size), heldValue (kParameter_Size, 400.0f));
+            EXPECT_EQ (presets.getPresetPath(), file.getFullPathName());
+        }
+        else
+        {
+            EXPECT_EQ (allValues (processor), before);
+            EXPECT_EQ (presets.getPresetPath(), juce::String ("/somewhere/Earlier.mf"));
+        }
+    }
+    EXPECT_TRUE (alerts.shown.empty());
+}
+
+// An attribute given twice: the first counts, and a save writes what is in use, so the preset
+// saved from it loads elsewhere with the same settings.
+TEST_F (PresetFixture, DoubledAttributesSaveWhatIsInUse)
+{
+    const auto file = temp.folder.getChildFile ("Doubled.mf");
+    ASSERT_TRUE (writeText (file, presetFile ("Marrowfen", " product=\"Tovel v2\" product=\"Other\"",
+                                              "<Parameters><PARAM id=\"Direction\" id=\"Repeats\" value=\"33.0\"/>"
+                                              "<PARAM id=\"Mix\" value=\"40\" value=\"90\"/></Parameters>")));
+    presets.loadPreset (file);
+    EXPECT_TRUE (alerts.shown.empty());
+    EXPECT_EQ (value (processor, kParameter_Direction), 2.0f);
+    EXPECT_EQ (value (processor, kParameter_Repeats), 15.0f);
+    EXPECT_EQ (value (processor, kParameter_Mix), heldValue (kParameter_Mix, 40.0f));
+
+    const auto copy = temp.folder.getChildFile ("Copy.mf");
+    presets.savePreset (copy);
+    MarrowfenTemplateAudioProcessor other;
+    other.getPresetManager().loadPreset (copy);
+    EXPECT_EQ (allValues (other), allValues (processor));
+}

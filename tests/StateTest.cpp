@@ -34,15 +34,19 @@ void writeLE32 (juce::MemoryBlock& b, size_t offset, uint32_t v)
 
 // A block in the host format around any text: magic, length (the text's, unless given), text and
 // (unless left out) the closing zero byte.
-juce::MemoryBlock blockAround (const juce::String& text, std::optional<uint32_t> length = {}, bool closingZero = true)
+juce::MemoryBlock blockAroundBytes (const std::string& text, std::optional<uint32_t> length = {}, bool closingZero = true)
 {
     juce::MemoryBlock b;
-    const auto bytes = (size_t) text.getNumBytesAsUTF8();
-    b.setSize (8 + bytes + (closingZero ? 1 : 0), true);
+    b.setSize (8 + text.size() + (closingZero ? 1 : 0), true);
     writeLE32 (b, 0, 0x21324356);
-    writeLE32 (b, 4, length.value_or ((uint32_t) bytes));
-    std::memcpy (static_cast<char*> (b.getData()) + 8, text.toRawUTF8(), bytes);
+    writeLE32 (b, 4, length.value_or ((uint32_t) text.size()));
+    std::memcpy (static_cast<char*> (b.getData()) + 8, text.data(), text.size());
     return b;
+}
+
+juce::MemoryBlock blockAround (const juce::String& text, std::optional<uint32_t> length = {}, bool closingZero = true)
+{
+    return blockAroundBytes (text.toStdString(), length, closingZero);
 }
 
 const juce::String stateParameters ("<Parameters><PARAM id=\"Size\" value=\"480.0\"/><PARAM id=\"Repeats\" value=\"7.0\"/>"
@@ -193,6 +197,16 @@ std::vector<RejectCase> rejectedBlocks()
         { "root in upper case", blockAround (stateText ("MARROWFEN", " presetPath=\"/x/Y.mf\"", stateParameters)) },
         { "another root", blockAround (stateText ("Other", " presetPath=\"/x/Y.mf\"", stateParameters)) },
         { "a preset file's text", blockAround ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<Marrowfen product=\"Tovel v2\">")},
+        // Text that is not UTF-8: the framework's parser would read past the end of the first.
+        { "text ending inside a UTF-8 sequence",
+          blockAroundBytes (stateText ("Marrowfen", " presetPath=\"/x/Y.mf\"", stateParameters).dropLastCharacters (4).toStdString() + "\xf7") },
+        { "UTF-8 lead byte without its continuation",
+          blockAroundBytes (stateText ("Marrowfen", " presetPath=\"/x/Y.mf\"", stateParameters).toStdString().insert (60, "\xe2(")) },
+        // The framework's parser never returns from these two.
+        { "processing instruction before text", blockAround (stateText ("Marrowfen", " presetPath=\"/x/Y.mf\"", "<?p?>text" + stateParameters)) },
+        { "processing instruction in Parameters",
+          blockAround (stateText ("Marrowfen", " presetPath=\"/x/Y.mf\"", stateParameters.replace ("<Parameters>", "<Parameters><?x y?>z"))) },
+        { "Latin-1 text", blockAroundBytes (stateText ("Marrowfen", " presetPath=\"/x/Y.mf\"", stateParameters).toStdString().insert (60, "\xe9")) },
         { "binary junk", [] { juce::MemoryBlock b (64); for (size_t i = 0; i < 64; ++i) b[i] = (char) (i * 37 + 11); return b; }() },
     };
 }
@@ -240,6 +254,9 @@ std::vector<AcceptCase> acceptedBlocks()
         { "no Parameters child", blockAround (stateText ("Marrowfen", " presetPath=\"" + restoredPath + "\"", "<Other/>")), false, true },
         { "Parameters in lower case", blockAround (stateText ("Marrowfen", " presetPath=\"" + restoredPath + "\"",
                                                               stateParameters.replace ("Parameters", "parameters"))), false, true },
+        { "no XML declaration", blockAround ("<Marrowfen presetPath=\"" + restoredPath + "\">" + stateParameters + "</Marrowfen>"), true, true },
+        { "declaration after blanks", blockAround (" \r\n" + stateText ("Marrowfen", " presetPath=\"" + restoredPath + "\"", stateParameters)), true, true },
+        { "comment and text inside", blockAround (stateText ("Marrowfen", " presetPath=\"" + restoredPath + "\"", "<!-- x -->y" + stateParameters)), true, true },
         { "no presetPath", blockAround (stateText ("Marrowfen", "", stateParameters)), true, false },
         { "empty presetPath", blockAround (stateText ("Marrowfen", " presetPath=\"\"", stateParameters)), true, false },
         { "nothing inside", blockAround (stateText ("Marrowfen", "", "")), false, false },
@@ -261,6 +278,19 @@ TEST_F (StateFixture, BlocksOfOursApplyWhatTheyHold)
         EXPECT_EQ (presets.getPresetPath(), c.pathReplaced ? restoredPath : juce::String ("/before/Before.mf"));
         EXPECT_EQ (changes.deliver(), c.pathReplaced ? 1 : 0);
     }
+}
+
+TEST_F (StateFixture, PathsInAnyScriptComeBackUnaltered)
+{
+    const juce::String path (juce::CharPointer_UTF8 ("/home/\xc3\xa9l\xc3\xa8ve/\xe6\x97\xa5\xe6\x9c\xac/R\xc3\xa9gl\xc3\xa9 \xe2\x9c\x93 \xf0\x9f\x8e\xb5 & <x> \"q\".mf"));
+    presets.setPresetPath (path);
+    const auto block = stateOf (processor);
+
+    MarrowfenTemplateAudioProcessor restored;
+    restored.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (restored.getPresetManager().getPresetPath(), path);
+    EXPECT_EQ (restored.getPresetManager().getPresetName(),
+               juce::String (juce::CharPointer_UTF8 ("R\xc3\xa9gl\xc3\xa9 \xe2\x9c\x93 \xf0\x9f\x8e\xb5 & <x> \"q\"")));
 }
 
 TEST_F (StateFixture, StateLackingAParameterResetsItToItsDefault)

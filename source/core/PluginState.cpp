@@ -6,8 +6,21 @@ void MarrowfenTemplateAudioProcessor::getStateInformation (juce::MemoryBlock& de
     copyXmlToBinary (presetManager.getStateXml(), destData);
 }
 
+// Reads the block the framework's copyXmlToBinary writes (magic number, text length, text), by the
+// framework's own rules, but parses the text through parseXmlText: the framework's reader hands
+// any bytes to an XML parser that can read past the end of text that is not valid UTF-8.
 void MarrowfenTemplateAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    constexpr juce::uint32 magic = 0x21324356;
+    std::unique_ptr<juce::XmlElement> xml;
+
+    if (data != nullptr && sizeInBytes > 8 && juce::ByteOrder::littleEndianInt (data) == magic)
+    {
+        const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+        if (length > 0)
+            xml = marrowfen::parseXmlText (static_cast<const char*> (data) + 8,
+                                           (size_t) juce::jmin (sizeInBytes - 8, length));
+    }
+
     presetManager.setStateXml (xml.get());
 }

@@ -1,7 +1,10 @@
 #include "PreferenceManager.h"
 
+#include "PresetManager.h"
+
 #include <charconv>
 #include <cmath>
+#include <string_view>
 
 namespace marrowfen
 {
@@ -18,6 +21,30 @@ juce::String exactTextOf (double value)
     char buffer[32];
     const auto result = std::to_chars (buffer, buffer + sizeof (buffer), value);
     return juce::String (buffer, (size_t) (result.ptr - buffer));
+}
+// Whether the framework may read this settings file. It reads XML from the file itself, so a
+// DOCTYPE naming another file (even "/dev/zero") would be read in full, and it parses any text it
+// finds. A file we wrote is small XML text without a DOCTYPE; anything else counts as a file that
+// cannot be read: defaults, and it is never overwritten.
+bool isSafeToOpen (const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return true; // missing (the first write creates it), or a folder, which the framework refuses
+
+    constexpr size_t maxBytes = 1 << 20;
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return true; // unreadable: the framework finds it unreadable too
+    juce::MemoryBlock data;
+    in.readIntoMemoryBlock (data, (ssize_t) maxBytes + 1);
+    if (data.getSize() > maxBytes)
+        return false;
+
+    const auto* text = static_cast<const char*> (data.getData());
+    const std::string_view view (text, data.getSize());
+    return view.find ('\0') == std::string_view::npos // also refuses the framework's binary forms
+           && view.find ("<!DOCTYPE") == std::string_view::npos
+           && isSafeXmlText (text, data.getSize());
 }
 } // namespace
 
@@ -46,23 +73,37 @@ PreferenceManager::~PreferenceManager()
     properties.closeFiles();
 }
 
+// The user's settings, or null when the file exists but cannot be read. Such a file is someone
+// else's (or damaged): its values are not trusted, and storing into it would overwrite it with
+// our one key on the next save.
+juce::PropertiesFile* PreferenceManager::usableUserSettings()
+{
+    if (! filesChecked)
+    {
+        // The framework opens the user's and the all-users file together.
+        filesChecked = true;
+        auto options = properties.getStorageParameters();
+        const auto userFile = options.getDefaultFile();
+        options.commonToAllUsers = true;
+        filesSafeToOpen = isSafeToOpen (userFile) && isSafeToOpen (options.getDefaultFile());
+    }
+    if (! filesSafeToOpen)
+        return nullptr;
+
+    auto* settings = properties.getUserSettings();
+    return settings != nullptr && settings->isValidFile() ? settings : nullptr;
+}
+
 double PreferenceManager::getPreference (juce::String key, double defaultValue)
 {
-    auto* settings = properties.getUserSettings();
-
-    // A file that exists but could not be read is someone else's: never trust its values.
-    if (settings == nullptr || ! settings->isValidFile())
-        return defaultValue;
-
-    return settings->getDoubleValue (key, defaultValue);
+    auto* settings = usableUserSettings();
+    return settings != nullptr ? settings->getDoubleValue (key, defaultValue) : defaultValue;
 }
 
 void PreferenceManager::setPreference (juce::String key, double value)
 {
-    auto* settings = properties.getUserSettings();
-
-    // Storing into an unreadable file would overwrite it with our one key on the next save.
-    if (settings == nullptr || ! settings->isValidFile())
+    auto* settings = usableUserSettings();
+    if (settings == nullptr)
         return;
 
     settings->setValue (key, exactTextOf (value));

@@ -16,9 +16,14 @@ public:
     void setPreference (juce::String key, double value);
 
 private:
+    juce::PropertiesFile* usableUserSettings();
+
     juce::String companyName;
     juce::String productName;
     juce::ApplicationProperties properties;
+    // Settled on first use: whether the framework may open the settings files at all.
+    bool filesChecked = false;
+    bool filesSafeToOpen = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PreferenceManager)
 };

@@ -3,6 +3,9 @@
 #include "ProductConstants.h"
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string_view>
 
 namespace marrowfen
 {
@@ -19,6 +22,28 @@ const juce::XmlElement* findChildExactly (const juce::XmlElement& parent, const 
     return nullptr;
 }
 
+// An element may carry one attribute name twice. The tree keeps both, its lookups see the first
+// and its XML writer keeps the last, so a save would write another parameter (or value) than the
+// one in use. Keep the first of each name, as the lookups do.
+void keepFirstOfEachProperty (juce::ValueTree node)
+{
+    juce::NamedValueSet kept;
+    for (int i = 0; i < node.getNumProperties(); ++i)
+    {
+        const auto name = node.getPropertyName (i);
+        if (! kept.contains (name))
+            kept.set (name, node.getProperty (name));
+    }
+    if (kept.size() != node.getNumProperties())
+    {
+        node.removeAllProperties (nullptr);
+        for (const auto& p : kept)
+            node.setProperty (p.name, p.value, nullptr);
+    }
+    for (auto child : node)
+        keepFirstOfEachProperty (child);
+}
+
 // The parameter tree of a preset or a restored state. A value that is not a number would pass
 // the framework's range limits unchanged and reach the audio path as NaN: it counts as missing,
 // so that parameter returns to its default like any other missing value.
@@ -26,10 +51,30 @@ juce::ValueTree parameterTreeFrom (const juce::XmlElement& xml)
 {
     static const juce::Identifier valueProperty ("value");
     auto tree = juce::ValueTree::fromXml (xml);
+    keepFirstOfEachProperty (tree);
     for (auto child : tree)
         if (child.hasProperty (valueProperty) && std::isnan ((float) child.getProperty (valueProperty)))
             child.removeProperty (valueProperty, nullptr);
     return tree;
+}
+
+// True when "<?" occurs only as the document's leading declaration.
+bool hasNoLaterProcessingInstruction (std::string_view text)
+{
+    text = text.substr (0, text.find ('\0')); // the parser stops at the first zero byte
+    auto start = text.find_first_not_of (" \t\r\n");
+    if (start != std::string_view::npos && text.compare (start, 2, "<?") == 0)
+    {
+        const auto close = text.find ("?>", start + 2);
+        if (close == std::string_view::npos)
+            return true; // an unterminated declaration parses to nothing
+        start = close + 2;
+    }
+    else
+    {
+        start = 0;
+    }
+    return text.find ("<?", start) == std::string_view::npos;
 }
 
 // A preset is a few hundred bytes; anything far larger (or endless, such as a device) is not one.
@@ -48,10 +93,30 @@ std::unique_ptr<juce::XmlElement> parsePresetFile (const juce::File& file)
     if (data.getSize() > maxPresetFileBytes)
         return {};
 
-    juce::XmlDocument document (juce::String::createStringFromData (data.getData(), (int) data.getSize()));
-    return document.getDocumentElement();
+    const auto* bytes = static_cast<const uint8_t*> (data.getData());
+    const auto size = data.getSize();
+    // UTF-16 text (marked by its byte order mark) is converted character by character, safely.
+    if (size >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff)))
+        return juce::parseXML (juce::String::createStringFromData (bytes, (int) size));
+
+    const size_t skip = (size >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf) ? 3 : 0;
+    return parseXmlText (reinterpret_cast<const char*> (bytes + skip), size - skip);
 }
 } // namespace
+
+bool isSafeXmlText (const char* utf8, size_t numBytes)
+{
+    const auto length = (int) juce::jmin (numBytes, (size_t) std::numeric_limits<int>::max());
+    return utf8 != nullptr && juce::CharPointer_UTF8::isValidString (utf8, length)
+           && hasNoLaterProcessingInstruction (std::string_view (utf8, (size_t) length));
+}
+
+std::unique_ptr<juce::XmlElement> parseXmlText (const char* utf8, size_t numBytes)
+{
+    if (! isSafeXmlText (utf8, numBytes))
+        return {};
+    return juce::parseXML (juce::String::fromUTF8 (utf8, (int) juce::jmin (numBytes, (size_t) std::numeric_limits<int>::max())));
+}
 
 juce::MessageBoxOptions makeIncompatiblePresetAlert (const juce::String& presetName)
 {

@@ -1,0 +1,125 @@
+-- Drives Ardour's headless Lua session tool the way a user works with the plug-in:
+--   ardour7-lua session.lua create <folder> <name> <values file>
+--       new session, a stereo track with Tovel v2, parameters changed, saved; the values the
+--       host reads back are written to <values file>
+--   ardour7-lua session.lua check <folder> <name> <values file>
+--       reopens the saved session in this new process, compares every parameter with <values
+--       file>, then lets audio run through the track and checks that the plug-in outputs sound
+-- Prints "RESULT OK" at the end when everything held; anything else is a failure.
+
+local mode, folder, name, values_file = arg[1], arg[2], arg[3], arg[4]
+
+-- Normalised values (VST3 hosts set parameters in 0..1), in host order:
+-- Size, Repeats, Probability, Direction, Envelope, Stereo, Mode, Mix.
+-- Repeats 23/45 is exactly 28; Direction 1 is Alternate, Stereo 1 Link, Mode 0 Sum.
+local wanted = { 0.25, 23 / 45, 0.75, 1.0, 0.5, 1.0, 0.0, 0.5 }
+local parameter_count = 8
+
+local function fail (why)
+  print ("RESULT FAIL: " .. why)
+  os.exit (1)
+end
+
+local function start_engine ()
+  local backend = AudioEngine:set_backend ("None (Dummy)", "", "")
+  if not backend then fail ("no Dummy backend") end
+  -- A test signal on the dummy inputs, so that the track has something to process.
+  backend:set_device_name ("Sine Wave")
+  if AudioEngine:start (false) ~= 0 then fail ("engine did not start") end
+end
+
+local function find_plugin ()
+  local track = Session:route_by_name ("Tovel")
+  if track:isnil () then fail ("track not found") end
+  local proc = track:nth_plugin (0)
+  if proc:isnil () or proc:display_name () ~= "Tovel v2" then fail ("plug-in not on the track") end
+  return track, proc
+end
+
+local function read_values (proc)
+  local v = {}
+  for i = 0, parameter_count - 1 do
+    v[#v + 1] = ARDOUR.LuaAPI.get_processor_param (proc, i)
+  end
+  return v
+end
+
+-- The loudest level on the track's output over the given time (the meter's maximum since its
+-- reset; the plain peak reading falls off slowly and would still show earlier sound).
+function track_peak (track, seconds)
+  local meter = track:peak_meter ()
+  meter:reset_max ()
+  ARDOUR.LuaAPI.usleep (math.floor (seconds * 1000000))
+  return math.max (meter:meter_level (0, ARDOUR.MeterType.MeterMaxPeak),
+                   meter:meter_level (1, ARDOUR.MeterType.MeterMaxPeak))
+end
+
+start_engine ()
+
+if mode == "create" then
+  local s = create_session (folder, name, 48000)
+  if not s then fail ("session not created") end
+
+  local tracks = Session:new_audio_track (2, 2, nil, 1, "Tovel", -1, ARDOUR.TrackMode.Normal, true)
+  local track = tracks:front ()
+  local proc = ARDOUR.LuaAPI.new_plugin (Session, "Tovel v2", ARDOUR.PluginType.VST3, "")
+  if proc:isnil () then fail ("Ardour does not know the plug-in (scanner cache missing?)") end
+  if track:add_processor_by_index (proc, 0, nil, true) ~= 0 then fail ("plug-in not added") end
+
+  local defaults = read_values (proc)
+  for i = 1, parameter_count do
+    if not ARDOUR.LuaAPI.set_processor_param (proc, i - 1, wanted[i]) then fail ("cannot set parameter " .. i) end
+  end
+  local got = read_values (proc)
+
+  local out = io.open (values_file, "w")
+  for i = 1, parameter_count do
+    if math.abs (got[i] - defaults[i]) < 1e-3 then fail ("parameter " .. i .. " did not change") end
+    out:write (string.format ("%.9f\n", got[i]))
+    print (string.format ("set parameter %d: %.6f (default %.6f)", i, got[i], defaults[i]))
+  end
+  out:close ()
+
+  -- Saved at once, the way a user saves right after turning a knob.
+  Session:save_state ("", false, false, false)
+  close_session ()
+  print ("RESULT OK")
+
+elseif mode == "check" then
+  local s = load_session (folder, name)
+  if not s then fail ("session did not load") end
+  local track, proc = find_plugin ()
+
+  local expected = {}
+  for line in io.lines (values_file) do expected[#expected + 1] = tonumber (line) end
+  if #expected ~= parameter_count then fail ("values file incomplete") end
+
+  local got = read_values (proc)
+  for i = 1, parameter_count do
+    print (string.format ("restored parameter %d: %.6f (saved %.6f)", i, got[i], expected[i]))
+    if math.abs (got[i] - expected[i]) > 1e-5 then fail ("parameter " .. i .. " did not come back") end
+  end
+
+  -- Let the engine run the dummy input through the track (transport stopped, input monitored).
+  track:monitoring_control ():set_value (ARDOUR.MonitorChoice.MonitorInput, PBD.GroupControlDisposition.NoGroup)
+  local peak = track_peak (track, 3.0)
+  print (string.format ("track output peak with the restored settings: %.1f dBFS", peak))
+  if peak < -40 then fail ("no sound came out of the track") end
+
+  -- Gate with Probability 0 keeps the wet path silent and Mix 100 % drops the dry signal: the
+  -- sound must stop, which only happens when the audio really runs through the plug-in.
+  ARDOUR.LuaAPI.set_processor_param (proc, 2, 0.0)
+  ARDOUR.LuaAPI.set_processor_param (proc, 6, 1.0)
+  ARDOUR.LuaAPI.set_processor_param (proc, 7, 1.0)
+  -- The event already drawn may go on repeating for up to Size x Repeats (about 1.8 s here);
+  -- after it the plug-in's gain and mix smoothing settle.
+  ARDOUR.LuaAPI.usleep (2500000)
+  local silent = track_peak (track, 1.0)
+  print (string.format ("track output peak with Gate and Probability 0: %.1f dBFS", silent))
+  if silent > -90 then fail ("the track is not silent with Gate and Probability 0") end
+
+  close_session ()
+  print ("RESULT OK")
+else
+  fail ("unknown mode " .. tostring (mode))
+end

@@ -1,0 +1,99 @@
+#pragma once
+
+// What both fuzz targets share: one JUCE start-up for the whole run, plug-in instances as a host
+// holds them, and the checks that turn a wrong result into a crash libFuzzer reports.
+
+#include "PluginProcessor.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
+
+namespace tovelfuzz
+{
+inline void fail (const char* what)
+{
+    std::fprintf (stderr, "tovel fuzz check failed: %s\n", what);
+    std::abort();
+}
+
+struct Instance
+{
+    Instance()
+    {
+        // A wrong-kind preset would open a message box; here it only counts.
+        processor.getPresetManager().setAlertPresenter ([this] (const juce::MessageBoxOptions&) { ++alerts; });
+        processor.prepareToPlay (48000.0, 64);
+    }
+
+    // One block of audio through the restored settings: whatever the bytes held, the audio
+    // path must stay within its buffers and give finite samples.
+    void render()
+    {
+        juce::AudioBuffer<float> buffer (2, 64);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 64; ++i)
+                buffer.setSample (ch, i, std::sin ((float) i * 0.3f + (float) ch));
+        juce::MidiBuffer midi;
+        processor.processBlock (buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 64; ++i)
+                if (! std::isfinite (buffer.getSample (ch, i)))
+                    fail ("output sample is not finite");
+    }
+
+    MarrowfenTemplateAudioProcessor processor;
+    int alerts = 0;
+};
+
+struct World
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    Instance first, second;
+};
+
+inline World& world()
+{
+    static auto* w = new World(); // lives until the process ends: libFuzzer exits without notice
+    return *w;
+}
+
+// Every parameter must be a number inside its range, and both instances must hold the same
+// settings.
+inline void checkSameSettings (MarrowfenTemplateAudioProcessor& from, MarrowfenTemplateAudioProcessor& to)
+{
+    auto& a = from.getValueTreeState();
+    auto& b = to.getValueTreeState();
+    for (auto* p : from.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+        if (ranged == nullptr)
+            continue;
+        const auto& id = ranged->getParameterID();
+        const float va = a.getRawParameterValue (id)->load();
+        const float vb = b.getRawParameterValue (id)->load();
+        const auto& range = ranged->getNormalisableRange();
+        if (! std::isfinite (va) || va < range.start || va > range.end)
+            fail ("parameter outside its range");
+        if (std::abs (va - vb) > 1.0e-4f * (range.end - range.start))
+            fail ("the copy holds other parameter values");
+    }
+
+    if (from.getPresetManager().getPresetPath() != to.getPresetManager().getPresetPath())
+        fail ("the copy holds another preset path");
+}
+
+// A saved state restored into another instance must give the same settings (what a host does
+// when it copies a plug-in or reopens a project).
+inline void checkSavedStateRoundTrips (MarrowfenTemplateAudioProcessor& from, MarrowfenTemplateAudioProcessor& to)
+{
+    juce::MemoryBlock saved;
+    from.getStateInformation (saved);
+    to.setStateInformation (saved.getData(), (int) saved.getSize());
+    checkSameSettings (from, to);
+}
+} // namespace tovelfuzz

@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# CI stage: one clang build with AddressSanitizer and UndefinedBehaviorSanitizer (and libFuzzer
+# coverage) that runs the whole test suite, fuzzes the saved state and preset loading for a bounded
+# time, and runs the state tests (with the preset-path race) under ThreadSanitizer.
+#
+#   FUZZ_SECONDS   time per fuzz target (default 60)
+#   JOBS           build and test parallelism (default: number of cores)
+#
+# Any sanitizer report, crash, failed check or failed test fails the stage.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+tools/setup-deps.sh clang clang-14 libclang-rt-14-dev
+
+jobs=${JOBS:-$(nproc)}
+fuzz_seconds=${FUZZ_SECONDS:-60}
+asan_dir=${ASAN_BUILD_DIR:-build-asan}
+tsan_dir=${TSAN_BUILD_DIR:-build-tsan}
+
+launcher=()
+if command -v ccache >/dev/null; then
+    export CCACHE_SLOPPINESS=time_macros CCACHE_BASEDIR="$PWD"
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
+# RelWithDebInfo with our own flags: JUCE adds -O3 to Release and -O0 to Debug, both slow here.
+configure() {
+    local dir=$1 flags=$2 link=$3
+    shift 3
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" \
+        -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+        -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+        -DCMAKE_EXE_LINKER_FLAGS="$link" -DCMAKE_SHARED_LINKER_FLAGS="$link" -DCMAKE_MODULE_LINKER_FLAGS="$link" \
+        "$@" >/dev/null
+}
+
+# The VST3 module is linked with --no-undefined, so the sanitizer runtime must be a shared library
+# that the module (and every program) links against, rather than one built into each program.
+rt_dir=$(dirname "$(clang++ -print-file-name=libclang_rt.asan-x86_64.so)")
+san="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+configure "$asan_dir" "$san -fsanitize=fuzzer-no-link" "$san -shared-libsan -Wl,-rpath,$rt_dir" -DTOVEL_FUZZ=ON
+
+# ThreadSanitizer only for the state tests (with the preset-path race): the plug-in's library and
+# one small test program, no module and no host tool.
+tsan="-fsanitize=thread -fno-omit-frame-pointer"
+configure "$tsan_dir" "$tsan" "$tsan" -DTOVEL_FUZZ=ON -DTOVEL_BUILD_TESTS=OFF
+
+# Both builds at once: each ends on one long unit (the framework's GUI module), so together they
+# keep the cores busy better than one after the other.
+start=$(date +%s)
+cmake --build "$tsan_dir" -j "$jobs" --target tovel_race_tests >"$tsan_dir/build.log" 2>&1 &
+tsan_build=$!
+# Everything, so that every test program ctest knows of is there (and the fuzz targets and corpus).
+cmake --build "$asan_dir" -j "$jobs"
+echo "address/undefined sanitizer build: $(( $(date +%s) - start )) s"
+if ! wait $tsan_build; then
+    tail -40 "$tsan_dir/build.log"
+    echo "thread sanitizer build FAILED"
+    exit 1
+fi
+echo "both sanitizer builds: $(( $(date +%s) - start )) s"
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS=suppressions=$PWD/tests/fuzz/lsan.supp:print_suppressions=0
+
+# The fuzzers run beside the test suite; each gets its own home folder and working corpus.
+start=$(date +%s)
+fuzz_dir=$asan_dir/fuzz-run
+rm -rf "$fuzz_dir"
+pids=()
+for target in state preset; do
+    mkdir -p "$fuzz_dir/$target/home" "$fuzz_dir/$target/corpus" "$fuzz_dir/$target/crashes"
+    (
+        cd "$fuzz_dir/$target"
+        HOME=$PWD/home "$OLDPWD/$asan_dir/tests/fuzz/tovel_fuzz_$target" \
+            -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
+            -dict="$OLDPWD/tests/fuzz/tovel.dict" -artifact_prefix=crashes/ -print_final_stats=1 \
+            corpus "$OLDPWD/$asan_dir/tests/fuzz/seeds/$target" >log.txt 2>&1
+    ) &
+    pids+=($!)
+done
+
+status=0
+checks_passed=0
+checks_failed=0
+count() { if [ "$1" -eq 0 ]; then checks_passed=$((checks_passed + 1)); else checks_failed=$((checks_failed + 1)); status=1; fi; }
+test_jobs=$(( jobs > 4 ? jobs - 2 : jobs ))
+# ctest reports its own count ("... tests failed out of N"); the lines below count the rest.
+ctest --test-dir "$asan_dir" --output-on-failure -j "$test_jobs" || status=1
+
+# ThreadSanitizer: restores on a host thread while the message thread reads the preset path.
+rc=0
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 "$tsan_dir/tests/fuzz/tovel_race_tests" || rc=$?
+count $rc
+
+for i in 0 1; do
+    target=$([ "$i" = 0 ] && echo state || echo preset)
+    rc=0
+    wait "${pids[$i]}" || rc=$?
+    count $rc
+    if [ $rc -eq 0 ]; then
+        runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$fuzz_dir/$target/log.txt" | tail -1 | awk '{print $2}')
+        echo "fuzz $target: ${runs:-?} inputs in ${fuzz_seconds} s, corpus $(ls "$fuzz_dir/$target/corpus" | wc -l) files"
+    else
+        echo "fuzz $target FAILED; log follows, crash inputs in $fuzz_dir/$target/crashes"
+        tail -60 "$fuzz_dir/$target/log.txt"
+        status=1
+    fi
+done
+echo "tests and fuzzing: $(( $(date +%s) - start )) s"
+echo "$checks_passed passed, $checks_failed failed (thread sanitizer tests, fuzz state, fuzz preset)"
+
+exit $status
