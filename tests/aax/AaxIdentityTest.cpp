@@ -117,8 +117,9 @@ TEST (AaxIdentity, EffectHasOneNameTheDelayCategoryAndBothCreators)
 
     // The parameters creator makes the real processor, as an AAX instance.
     const juce::ScopedJuceInitialiser_GUI juce;
+    // Called through its own type (void* ()), as a host calls a registered creator.
     std::unique_ptr<juce::AudioProcessor> processor (
-        reinterpret_cast<juce::AudioProcessor* (*)()> (effect.procPtrs[1].second)());
+        static_cast<juce::AudioProcessor*> (reinterpret_cast<void* (*)()> (effect.procPtrs[1].second)()));
     ASSERT_NE (dynamic_cast<MarrowfenTemplateAudioProcessor*> (processor.get()), nullptr);
     EXPECT_EQ (processor->wrapperType, juce::AudioProcessor::wrapperType_AAX);
     EXPECT_EQ (processor->getName(), "Tovel v2");
