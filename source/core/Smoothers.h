@@ -24,7 +24,10 @@ struct ValueSmoother
         }
         for (int i = 0; i < numSamples; ++i)
         {
-            value += (target - value) * coef;
+            const float next = value + (target - value) * coef;
+            // Close to the target a step rounds away to nothing and the glide would stall just
+            // short of it for good (Mix 100 would keep a trace of the dry signal): land on it.
+            value = next == value ? target : next;
             output[i] = value;
         }
     }
