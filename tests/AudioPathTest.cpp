@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "AudioTestSupport.h"
 #include "ParameterIds.h"
 
@@ -393,6 +395,78 @@ TEST_F (AudioPathTest, MixGlidesFromZeroAfterConstructionAndJumpsAfterReset)
     processor->prepareToPlay (44100.0, 512);
     const auto gliding = processed (*processor, input);
     EXPECT_EQ (gliding.getSample (0, 0), 1.0f - (0.5f + (0.0f - 0.5f) * mixCoefficient (44100.0)));
+}
+
+// The Mix glide ends on its target: where float rounding would leave the one-pole stuck just short
+// of it, Mix 100 with silent engines is exact silence and Mix 0 the exact dry signal, without a
+// host reset.
+TEST_F (AudioPathTest, MixGlideLandsExactlyOnItsTarget)
+{
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        Settings s;
+        s.probability = 0.0f;
+        s.mix = 100.0f;
+        auto processor = make (Layout::mono, s, false, rate, 512);
+        const auto input = constant (1, 512, 1.0f);
+        const int twoSeconds = static_cast<int> (2.0 * rate / 512.0);
+
+        juce::AudioBuffer<float> out;
+        for (int block = 0; block < twoSeconds; ++block)
+            out = processed (*processor, input);
+        for (int i = 0; i < 512; ++i)
+            ASSERT_EQ (out.getSample (0, i), 0.0f) << i;
+
+        setParameter (*processor, kParameter_Mix, 0.0f);
+        for (int block = 0; block < twoSeconds; ++block)
+            out = processed (*processor, input);
+        for (int i = 0; i < 512; ++i)
+            ASSERT_EQ (out.getSample (0, i), 1.0f) << i;
+    }
+}
+
+// A host that automates a parameter with a value that is not a number gets the parameter's
+// default in the audio path, never an index outside the histories.
+TEST_F (AudioPathTest, ValueThatIsNotANumberCountsAsTheDefault)
+{
+    const juce::StringArray ids { kParameter_Size, kParameter_Repeats, kParameter_Probability, kParameter_Direction,
+                                  kParameter_Envelope, kParameter_Stereo, kParameter_Mode, kParameter_Mix };
+    const auto input = noise (2, 512, 9);
+    for (const auto& id : ids)
+        for (auto layout : { Layout::mono, Layout::stereo })
+        {
+            SCOPED_TRACE (id + " " + layoutName (layout));
+            const unsigned seed = 7u;
+            std::srand (seed);
+            auto reference = make (layout, Settings {});
+            std::srand (seed);
+            auto processor = make (layout, Settings {});
+            auto* parameter = processor->getValueTreeState().getParameter (id);
+            parameter->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+            // JUCE's snapping already turns a stepped parameter's NaN into its top value; a
+            // continuous one keeps it, and the audio path must then use the default.
+            const float stored = rawParameter (*processor, id);
+            const bool continuous = id == kParameter_Size || id == kParameter_Probability || id == kParameter_Envelope
+                                    || id == kParameter_Mix;
+            EXPECT_EQ (std::isnan (stored), continuous);
+            if (! std::isnan (stored))
+                setParameter (*reference, id, stored);
+
+            juce::AudioBuffer<float> in (channelsFor (layout), 512);
+            for (int c = 0; c < in.getNumChannels(); ++c)
+                in.copyFrom (c, 0, input, c, 0, 512);
+            for (int block = 0; block < 40; ++block)
+            {
+                std::srand (seed + (unsigned) block);
+                const auto expected = processed (*reference, in);
+                std::srand (seed + (unsigned) block);
+                const auto out = processed (*processor, in);
+                for (int c = 0; c < out.getNumChannels(); ++c)
+                    for (int i = 0; i < 512; ++i)
+                        ASSERT_EQ (out.getSample (c, i), expected.getSample (c, i)) << "block " << block;
+            }
+        }
 }
 
 // A Stereo change restarts both engines at the start of the next block, whatever the channel

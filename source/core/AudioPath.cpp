@@ -80,7 +80,16 @@ void MarrowfenTemplateAudioProcessor::processBlock (juce::AudioBuffer<float>& bu
     float* ch0 = buffer.getWritePointer (0);
     float* ch1 = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
 
-    auto raw = [this] (const juce::String& id) { return parameters.getRawParameterValue (id)->load(); };
+    // A value that is not a number (a host's automation can hand one over) would become a sample
+    // count or index outside the histories; such a value counts as the parameter's default.
+    auto raw = [this] (const juce::String& id)
+    {
+        const float value = parameters.getRawParameterValue (id)->load();
+        if (std::isfinite (value))
+            return value;
+        const auto* parameter = parameters.getParameter (id);
+        return parameter->convertFrom0to1 (parameter->getDefaultValue());
+    };
     const float sizeValue = raw (kParameter_Size);
     const float repeatsValue = raw (kParameter_Repeats);
     const float probabilityValue = raw (kParameter_Probability);
