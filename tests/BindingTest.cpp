@@ -25,13 +25,7 @@ struct Recorder : Marrowfen_ParameterListener
     std::vector<float> values;
 };
 
-struct Binding : ::testing::Test
-{
-    MarrowfenTemplateAudioProcessor processor;
-    juce::AudioProcessorValueTreeState& state = processor.getValueTreeState();
-
-    juce::RangedAudioParameter& param (const juce::String& id) { return *state.getParameter (id); }
-};
+using Binding = marrowfen::test::ParameterStateFixture;
 } // namespace
 
 TEST_F (Binding, ListenerIsToldTheCurrentValueAtOnceInTheParametersOwnRange)

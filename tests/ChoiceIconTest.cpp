@@ -15,11 +15,8 @@ namespace
 const juce::Colour backdrop = Colours::background;
 const juce::Colour drawing = Colours::blue;
 
-struct Icons : ::testing::Test
+struct Icons : marrowfen::test::ParameterStateFixture
 {
-    MarrowfenTemplateAudioProcessor processor;
-    juce::AudioProcessorValueTreeState& state = processor.getValueTreeState();
-
     void choose (const juce::String& id, int index)
     {
         auto& p = *state.getParameter (id);

@@ -3,8 +3,12 @@
 // Mouse events made by hand and a host stand-in that counts what a host would be told, for
 // driving the editor's controls headless.
 
+#include <gtest/gtest.h>
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include "PluginProcessor.h"
 
 namespace juce
 {
@@ -14,6 +18,15 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace marrowfen::test
 {
+// A real processor whose parameter state the controls under test bind to.
+struct ParameterStateFixture : ::testing::Test
+{
+    MarrowfenTemplateAudioProcessor processor;
+    juce::AudioProcessorValueTreeState& state = processor.getValueTreeState();
+
+    juce::RangedAudioParameter& param (const juce::String& id) { return *state.getParameter (id); }
+};
+
 // A mouse event on `component` at (x, y) in its own coordinates.
 inline juce::MouseEvent mouseEvent (juce::Component& component, juce::Point<float> position,
                                     juce::ModifierKeys modifiers = juce::ModifierKeys::leftButtonModifier,

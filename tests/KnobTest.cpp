@@ -13,13 +13,8 @@ using namespace marrowfen;
 
 namespace
 {
-struct KnobFixture : ::testing::Test
+struct KnobFixture : marrowfen::test::ParameterStateFixture
 {
-    MarrowfenTemplateAudioProcessor processor;
-    juce::AudioProcessorValueTreeState& state = processor.getValueTreeState();
-
-    juce::RangedAudioParameter& param (const juce::String& id) { return *state.getParameter (id); }
-
     // Builds the knob as the panel does: 66 × 66.
     std::unique_ptr<Marrowfen_Knob> makeKnob (const juce::String& id, bool outlineOnly = false, bool stepped = false)
     {

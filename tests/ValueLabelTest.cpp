@@ -11,12 +11,8 @@ using namespace marrowfen;
 
 namespace
 {
-struct ValueLabels : ::testing::Test
+struct ValueLabels : marrowfen::test::ParameterStateFixture
 {
-    MarrowfenTemplateAudioProcessor processor;
-    juce::AudioProcessorValueTreeState& state = processor.getValueTreeState();
-
-    juce::RangedAudioParameter& param (const juce::String& id) { return *state.getParameter (id); }
     void set (const juce::String& id, float plain) { param (id).setValueNotifyingHost (param (id).convertTo0to1 (plain)); }
 };
 } // namespace
