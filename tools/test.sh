@@ -85,7 +85,9 @@ for name in "${stages[@]}"; do
     total_failed=$((total_failed + stage_failed[$name]))
     total_skipped=$((total_skipped + stage_skipped[$name]))
     line+="; $name ${stage_passed[$name]} passed, ${stage_failed[$name]} failed, ${stage_skipped[$name]} skipped"
-    [ "${stage_groups[$name]}" -lt 2 ] || line+=" [${stage_note[$name]}]"
+    if [ "${stage_groups[$name]}" -gt 1 ] || [[ "${stage_note[$name]}" == *"DID NOT FINISH"* ]]; then
+        line+=" [${stage_note[$name]}]"
+    fi
 done
 echo "total $total_passed passed, $total_failed failed, $total_skipped skipped$line"
 [ "$total_failed" -eq 0 ]
