@@ -50,7 +50,7 @@ protected:
 
     void TearDown() override { folder.deleteRecursively(); }
 
-    // Runs tovel_host without a shell: the bundle's path holds a space.
+    // Runs tovel_host without a shell, so that no path needs quoting.
     ToolRun run (const std::string& command, std::vector<std::string> args, bool withBundle = true)
     {
         std::vector<std::string> argv { TOVEL_HOST_TOOL, command };
