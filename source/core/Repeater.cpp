@@ -2,10 +2,52 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <new>
+
+#if defined(_WIN32)
+    #ifndef WIN32_LEAN_AND_MEAN
+        #define WIN32_LEAN_AND_MEAN
+    #endif
+    #ifndef NOMINMAX
+        #define NOMINMAX
+    #endif
+    #include <windows.h>
+#else
+    #include <sys/mman.h>
+#endif
 
 namespace
 {
+// Zero-filled memory straight from the system, page by page on first touch: an untouched page
+// is not resident. (A heap's calloc does not promise this: it clears a reused block in full.)
+float* mapZeroed (size_t bytes)
+{
+#if defined(_WIN32)
+    return static_cast<float*> (VirtualAlloc (nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+#else
+    void* block = mmap (nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED)
+        return nullptr;
+  #ifdef MADV_NOHUGEPAGE
+    // Where the system backs anonymous memory with huge pages, the first write would make 2 MB
+    // resident where a few kilobytes are used.
+    madvise (block, bytes, MADV_NOHUGEPAGE);
+  #endif
+    return static_cast<float*> (block);
+#endif
+}
+
+void unmap (float* block, size_t bytes)
+{
+    if (block == nullptr)
+        return;
+#if defined(_WIN32)
+    (void) bytes;
+    VirtualFree (block, 0, MEM_RELEASE);
+#else
+    munmap (block, bytes);
+#endif
+}
+
 // One draw from the process-wide generator, scaled to 0 ... 1 (1 itself included). The engine
 // never seeds it.
 float draw()
@@ -21,18 +63,19 @@ Repeater::~Repeater()
 
 void Repeater::releaseHistories()
 {
-    delete[] bufL;
-    delete[] bufR;
+    unmap (bufL, historyBytes);
+    unmap (bufR, historyBytes);
     bufL = nullptr;
     bufR = nullptr;
+    historyBytes = 0;
 }
 
-void Repeater::clearHistories()
+void Repeater::cleanUpTo (float* history, int32_t& cleanThrough, int32_t index)
 {
-    if (bufL == nullptr || bufR == nullptr)
+    if (index <= cleanThrough)
         return;
-    std::fill (bufL, bufL + bufferSize, 0.0f);
-    std::fill (bufR, bufR + bufferSize, 0.0f);
+    std::fill (history + cleanThrough + 1, history + index + 1, 0.0f);
+    cleanThrough = index;
 }
 
 void Repeater::prepare (float rate)
@@ -46,8 +89,9 @@ void Repeater::prepare (float rate)
     releaseHistories();
     if (bufferSize > 0)
     {
-        bufL = new (std::nothrow) float[static_cast<size_t> (bufferSize)];
-        bufR = new (std::nothrow) float[static_cast<size_t> (bufferSize)];
+        historyBytes = static_cast<size_t> (bufferSize) * sizeof (float);
+        bufL = mapZeroed (historyBytes);
+        bufR = mapZeroed (historyBytes);
     }
     if (bufL == nullptr || bufR == nullptr)
     {
@@ -63,7 +107,9 @@ void Repeater::prepare (float rate)
     numRepeats = 0;
     direction = 0;
     gain = 0.0f;
-    clearHistories();
+    // Fresh pages read as zero throughout.
+    cleanThroughL = bufferSize - 1;
+    cleanThroughR = bufferSize - 1;
 }
 
 void Repeater::reset()
@@ -72,7 +118,8 @@ void Repeater::reset()
     repeatIndex = 0;
     direction = 0;
     gain = 0.0f;
-    clearHistories();
+    cleanThroughL = -1;
+    cleanThroughR = -1;
 }
 
 void Repeater::startEvent (float size, float envMin, float repeats, int32_t newDirection, float probability)
@@ -157,13 +204,23 @@ void Repeater::processBlock (const float* inL, const float* inR,
         int32_t k = pos;
         if (repeatIndex == 0)
         {
+            cleanUpTo (bufL, cleanThroughL, pos - 1);
             bufL[pos] = inL[j];
+            cleanThroughL = std::max (cleanThroughL, pos);
             if (stereo)
+            {
+                cleanUpTo (bufR, cleanThroughR, pos - 1);
                 bufR[pos] = inR[j];
+                cleanThroughR = std::max (cleanThroughR, pos);
+            }
         }
-        else if (direction == 1 || (direction == 2 && (repeatIndex & 1) != 0))
+        else
         {
-            k = sliceLen - pos;
+            if (direction == 1 || (direction == 2 && (repeatIndex & 1) != 0))
+                k = sliceLen - pos;
+            cleanUpTo (bufL, cleanThroughL, k);
+            if (stereo)
+                cleanUpTo (bufR, cleanThroughR, k);
         }
 
         const float w = gain * window (k);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // The repeat engine: over one channel or a linked pair it runs a chain of events. Each event
@@ -17,11 +18,15 @@ public:
     Repeater& operator= (const Repeater&) = delete;
 
     // Sizes and clears 30 s of history per channel for this rate; the engine becomes idle.
-    // Not real-time safe: it allocates. If the allocation fails (or the rate is unusable) the
-    // engine stays without history and processBlock outputs silence with gain 0.
+    // Not real-time safe: it maps memory. The histories come as demand-zero pages, so a history
+    // that is never written costs address space, not memory. If the allocation fails (or the
+    // rate is unusable) the engine stays without history and processBlock outputs silence with
+    // gain 0.
     void prepare (float rate);
 
-    // Clears the histories and returns to idle, keeping the allocation.
+    // Returns to idle with histories that read as cleared, keeping the allocation. It costs no
+    // more than a few stores: the cells a later event could read before writing them are
+    // zeroed when that event gets to them (see cleanThrough).
     void reset();
 
     // size, repeats, probability: 0 ... 1; envelope: fade time in seconds; direction: 0 forward,
@@ -47,7 +52,17 @@ public:
 
 private:
     void releaseHistories();
-    void clearHistories();
+    static void cleanUpTo (float* history, int32_t& cleanThrough, int32_t index);
     void startEvent (float size, float envMin, float repeats, int32_t newDirection, float probability);
     float window (int32_t k) const;
+
+    // Cells 0 ... cleanThrough of each history hold what they would hold had the restart cleared
+    // the whole history: each was written since, or zeroed since. Every cell above was neither,
+    // so it still reads as cleared once zeroed. An event records from position 1 upward and
+    // ends on position 0, so in any ordinary run the writes keep this prefix growing on their
+    // own; the engine zeroes only cells it is about to read above it (position 0 during the
+    // first event, position sliceLen of a reverse pass longer than any slice so far).
+    int32_t cleanThroughL = -1;
+    int32_t cleanThroughR = -1;
+    size_t historyBytes = 0; // the size of each mapping, for its release
 };
