@@ -163,6 +163,72 @@ float Repeater::window (int32_t k) const
     return 1.0f;
 }
 
+void Repeater::record (float* history, int32_t& cleanThrough, const float* input, int32_t from, int32_t count)
+{
+    cleanUpTo (history, cleanThrough, from - 1);
+    std::copy (input, input + count, history + from);
+    cleanThrough = std::max (cleanThrough, from + count - 1);
+}
+
+namespace
+{
+enum class Slope { rising, flat, falling };
+
+// One stretch of a pass over which the window is a single linear piece: sample i reads
+// source[i] (source[-i] when reversed) at history index k = first + i (first - i), and
+// out[i] = (gain * weight (k)) * that sample. No iteration depends on another.
+template <Slope slope, bool reversed>
+void windowed (const float* source, int32_t first, int32_t count, float gain, float fadeStep, int32_t sliceLen, float* out)
+{
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const int32_t k = reversed ? first - i : first + i;
+        float weight = 1.0f;
+        if constexpr (slope == Slope::rising)
+            weight = static_cast<float> (k) * fadeStep;
+        else if constexpr (slope == Slope::falling)
+            weight = static_cast<float> (sliceLen - k) * fadeStep;
+        const float w = gain * weight;
+        out[i] = w * source[reversed ? -i : i];
+    }
+}
+} // namespace
+
+void Repeater::readRun (const float* source, int32_t first, int32_t count, bool reversed, float* out) const
+{
+    // The window's pieces as index ranges: rising below fadeLen, falling from fallStart on, flat
+    // between. The rising test comes first, as in window().
+    const int32_t fallStart = std::max (fadeLen, sliceLen - fadeLen + 1);
+    int32_t k = first;
+    int32_t done = 0;
+    if (! reversed)
+    {
+        const int32_t end = first + count;
+        int32_t stop = std::min (end, std::max (k, fadeLen));
+        windowed<Slope::rising, false> (source, k, stop - k, gain, fadeStep, sliceLen, out);
+        done += stop - k;
+        k = stop;
+        stop = std::min (end, std::max (k, fallStart));
+        windowed<Slope::flat, false> (source + done, k, stop - k, gain, fadeStep, sliceLen, out + done);
+        done += stop - k;
+        k = stop;
+        windowed<Slope::falling, false> (source + done, k, end - k, gain, fadeStep, sliceLen, out + done);
+    }
+    else
+    {
+        const int32_t end = first - count;
+        int32_t stop = std::max (end, std::min (k, fallStart - 1));
+        windowed<Slope::falling, true> (source, k, k - stop, gain, fadeStep, sliceLen, out);
+        done += k - stop;
+        k = stop;
+        stop = std::max (end, std::min (k, fadeLen - 1));
+        windowed<Slope::flat, true> (source - done, k, k - stop, gain, fadeStep, sliceLen, out + done);
+        done += k - stop;
+        k = stop;
+        windowed<Slope::rising, true> (source - done, k, k - end, gain, fadeStep, sliceLen, out + done);
+    }
+}
+
 void Repeater::processBlock (const float* inL, const float* inR,
                              float size, float envelope, float repeats, int32_t newDirection, float probability,
                              float* outL, float* outR, float* outGain, int32_t numSamples)
@@ -184,49 +250,71 @@ void Repeater::processBlock (const float* inL, const float* inR,
 
     const float envMin = std::max (0.001f, envelope);
 
-    for (int32_t j = 0; j < numSamples; ++j)
+    // The block in runs: each run is a stretch of one pass that the block holds, so the event
+    // and pass boundaries are tested once per run rather than per sample. Within a run every
+    // sample is computed as the plain per-sample form would: w = gain * window (k), then
+    // out = w * history[k].
+    int32_t j = 0;
+    while (j < numSamples)
     {
         if (pos == 0 && repeatIndex == 0)
             startEvent (size, envMin, repeats, newDirection, probability);
 
-        pos += 1;
-        if (pos >= sliceLen)
+        const int32_t available = numSamples - j;
+        const bool staysInPass = pos + 1 < sliceLen && repeatIndex < numRepeats;
+        const int32_t nextPass = pos + 1 < sliceLen ? repeatIndex : repeatIndex + 1;
+
+        if (! staysInPass && nextPass >= numRepeats)
         {
-            pos = 0;
-            repeatIndex += 1;
-        }
-        if (repeatIndex >= numRepeats)
-        {
+            // The event's last sample records position 0 and leaves the engine idle.
             pos = 0;
             repeatIndex = 0;
-        }
-
-        int32_t k = pos;
-        if (repeatIndex == 0)
-        {
-            cleanUpTo (bufL, cleanThroughL, pos - 1);
-            bufL[pos] = inL[j];
-            cleanThroughL = std::max (cleanThroughL, pos);
+            bufL[0] = inL[j];
+            cleanThroughL = std::max (cleanThroughL, 0);
+            const float w = gain * window (0);
+            outL[j] = w * bufL[0];
             if (stereo)
             {
-                cleanUpTo (bufR, cleanThroughR, pos - 1);
-                bufR[pos] = inR[j];
-                cleanThroughR = std::max (cleanThroughR, pos);
+                bufR[0] = inR[j];
+                cleanThroughR = std::max (cleanThroughR, 0);
+                outR[j] = w * bufR[0];
+            }
+            outGain[j] = gain;
+            ++j;
+            continue;
+        }
+
+        // First position of the run; a pass covers positions up to max (sliceLen, 1) - 1.
+        const int32_t from = staysInPass ? pos + 1 : 0;
+        repeatIndex = nextPass;
+        const int32_t count = std::min (std::max (sliceLen, 1) - from, available);
+
+        if (repeatIndex == 0)
+        {
+            // Recording: the live input goes into the history and, windowed, to the output.
+            record (bufL, cleanThroughL, inL + j, from, count);
+            readRun (inL + j, from, count, false, outL + j);
+            if (stereo)
+            {
+                record (bufR, cleanThroughR, inR + j, from, count);
+                readRun (inR + j, from, count, false, outR + j);
             }
         }
         else
         {
-            if (direction == 1 || (direction == 2 && (repeatIndex & 1) != 0))
-                k = sliceLen - pos;
-            cleanUpTo (bufL, cleanThroughL, k);
+            const bool reversed = direction == 1 || (direction == 2 && (repeatIndex & 1) != 0);
+            const int32_t first = reversed ? sliceLen - from : from;
+            const int32_t highest = reversed ? first : from + count - 1;
+            cleanUpTo (bufL, cleanThroughL, highest);
+            readRun (bufL + first, first, count, reversed, outL + j);
             if (stereo)
-                cleanUpTo (bufR, cleanThroughR, k);
+            {
+                cleanUpTo (bufR, cleanThroughR, highest);
+                readRun (bufR + first, first, count, reversed, outR + j);
+            }
         }
-
-        const float w = gain * window (k);
-        outL[j] = w * bufL[k];
-        if (stereo)
-            outR[j] = w * bufR[k];
-        outGain[j] = gain;
+        std::fill (outGain + j, outGain + j + count, gain);
+        pos = from + count - 1;
+        j += count;
     }
 }

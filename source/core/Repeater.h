@@ -55,6 +55,8 @@ private:
     static void cleanUpTo (float* history, int32_t& cleanThrough, int32_t index);
     void startEvent (float size, float envMin, float repeats, int32_t newDirection, float probability);
     float window (int32_t k) const;
+    static void record (float* history, int32_t& cleanThrough, const float* input, int32_t from, int32_t count);
+    void readRun (const float* source, int32_t first, int32_t count, bool reversed, float* out) const;
 
     // Cells 0 ... cleanThrough of each history hold what they would hold had the restart cleared
     // the whole history: each was written since, or zeroed since. Every cell above was neither,
