@@ -24,9 +24,9 @@ public:
     // gain 0.
     void prepare (float rate);
 
-    // Returns to idle with histories that read as cleared, keeping the allocation. It costs no
-    // more than a few stores: the cells a later event could read before writing them are
-    // zeroed when that event gets to them (see cleanThrough).
+    // Returns to idle with histories that read as cleared, keeping the allocation. It costs a
+    // few stores: the old samples stay in memory, and the cells that a later event could read
+    // before writing them are zeroed when it gets to them (see cleanThroughL).
     void reset();
 
     // size, repeats, probability: 0 ... 1; envelope: fade time in seconds; direction: 0 forward,
@@ -58,12 +58,14 @@ private:
     static void record (float* history, int32_t& cleanThrough, const float* input, int32_t from, int32_t count);
     void readRun (const float* source, int32_t first, int32_t count, bool reversed, float* out) const;
 
-    // Cells 0 ... cleanThrough of each history hold what they would hold had the restart cleared
-    // the whole history: each was written since, or zeroed since. Every cell above was neither,
-    // so it still reads as cleared once zeroed. An event records from position 1 upward and
-    // ends on position 0, so in any ordinary run the writes keep this prefix growing on their
-    // own; the engine zeroes only cells it is about to read above it (position 0 during the
-    // first event, position sliceLen of a reverse pass longer than any slice so far).
+    // Cells 0 ... cleanThrough of each history hold exactly what they would hold had the last
+    // restart cleared the whole history: each has been written or zeroed since. A cell above has
+    // been neither, so a full clear would have left it at 0, and the engine zeroes it before it
+    // reads it. An event records upward from position 1 and ends on position 0, so in ordinary
+    // use only two cells ever need it, one store each: position 0 during the first event after a
+    // restart, and position sliceLen (a reverse pass reads it first; its own event never records
+    // it) when the slice is longer than any since. A write above the prefix (channel use changed
+    // between blocks without a restart) zeroes the gap first.
     int32_t cleanThroughL = -1;
     int32_t cleanThroughR = -1;
     size_t historyBytes = 0; // the size of each mapping, for its release
