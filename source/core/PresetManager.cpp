@@ -21,7 +21,7 @@ const juce::XmlElement* findChildExactly (const juce::XmlElement& parent, const 
 }
 
 // The parameter tree as the plug-in itself writes it: one "PARAM" entry for each of our
-// parameters (the first entry with its id), holding only the id and the value as a number.
+// parameters (from the first entry with its id), holding only the id and the value as a number.
 // Everything else a file or a host's block may hold (other elements and attributes, text,
 // doubled entries, other ids) is dropped, so that whatever was accepted is written back in a form
 // that is accepted again and gives the same settings. A value that is not a number would pass the
@@ -41,6 +41,14 @@ juce::ValueTree parameterTreeFrom (const juce::XmlElement& xml, const juce::Audi
             continue;
         tree.appendChild (juce::ValueTree (entryType, { { idProperty, id }, { valueProperty, number } }), nullptr);
     }
+    // A parameter the file lacks returns to its default. Its entry says so, or a later save would
+    // write it without a value.
+    for (auto* p : parameters.processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            if (parameters.getParameter (ranged->paramID) == ranged && ! tree.getChildWithProperty (idProperty, ranged->paramID).isValid())
+                tree.appendChild (juce::ValueTree (entryType, { { idProperty, ranged->paramID },
+                                                                { valueProperty, ranged->convertFrom0to1 (ranged->getDefaultValue()) } }),
+                                  nullptr);
     return tree;
 }
 
