@@ -731,4 +731,59 @@ TEST (HostilePresets, NeitherLoadingNorSteppingFreezes)
         EXPECT_TRUE (alerts.shown.empty());
     }
 }
+
+// tools/install.sh lays out the preset root: the default preset in Factory and an empty User
+// folder, and keeps what a user changed there. It runs here with its build steps stubbed out and
+// this build standing in for the one it would make.
+TEST (Install, LaysOutThePresetRootAndKeepsTheUsersFiles)
+{
+    const ScopedTempHome home;
+    const TempFolder project;
+    const auto tools = project.folder.getChildFile ("tools");
+    ASSERT_TRUE (tools.createDirectory());
+    ASSERT_TRUE (juce::File (TOVEL_SOURCE_DIR "/tools/install.sh").copyFileTo (tools.getChildFile ("install.sh")));
+    for (const auto* stub : { "setup-deps.sh", "build.sh" })
+    {
+        ASSERT_TRUE (writeText (tools.getChildFile (stub), "#!/bin/sh\nexit 0\n"));
+        ASSERT_TRUE (tools.getChildFile (stub).setExecutePermission (true));
+    }
+    ASSERT_TRUE (juce::File (TOVEL_DEFAULT_PRESET_TOOL).getParentDirectory().createSymbolicLink (project.folder.getChildFile ("build-install"), true));
+
+    auto install = [&] {
+        juce::ChildProcess run;
+        if (! run.start (juce::StringArray { "/bin/bash", tools.getChildFile ("install.sh").getFullPathName() }))
+            return false;
+        const auto output = run.readAllProcessOutput();
+        EXPECT_TRUE (run.waitForProcessToFinish (60000));
+        EXPECT_EQ (run.getExitCode(), 0u) << output;
+        return true;
+    };
+    const auto root = juce::File (kProductPresetPath);
+    const auto defaultPreset = root.getChildFile ("Factory/Default.mf");
+
+    ASSERT_TRUE (install());
+    ASSERT_TRUE (defaultPreset.existsAsFile());
+    EXPECT_EQ (defaultPreset.getFullPathName(), juce::File (kDefaultPresetPath).getFullPathName());
+    ASSERT_TRUE (root.getChildFile ("User").isDirectory());
+    EXPECT_EQ (root.getChildFile ("User").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+
+    MarrowfenTemplateAudioProcessor processor;
+    setAsHost (processor, nonDefaultValues());
+    processor.getPresetManager().loadPreset (defaultPreset);
+    EXPECT_EQ (allValues (processor), defaultValues());
+    EXPECT_EQ (processor.getPresetManager().getPresetPath(), defaultPreset.getFullPathName());
+
+    // The same bytes a user's save of the defaults writes.
+    MarrowfenTemplateAudioProcessor fresh;
+    const auto saved = home.home().getChildFile ("saved.mf");
+    fresh.getPresetManager().savePreset (saved);
+    EXPECT_EQ (defaultPreset.loadFileAsString(), saved.loadFileAsString());
+
+    const auto edited = goodPreset (444.0f);
+    ASSERT_TRUE (writeText (defaultPreset, edited));
+    ASSERT_TRUE (writeText (root.getChildFile ("User/Mine.mf"), goodPreset (333.0f)));
+    ASSERT_TRUE (install());
+    EXPECT_EQ (defaultPreset.loadFileAsString(), edited);
+    EXPECT_EQ (root.getChildFile ("User/Mine.mf").loadFileAsString(), goodPreset (333.0f));
+}
 #endif
