@@ -1,7 +1,8 @@
 #pragma once
 
-// What both fuzz targets share: one JUCE start-up for the whole run, plug-in instances as a host
-// holds them, and the checks that turn a wrong result into a crash libFuzzer reports.
+// What the end-to-end fuzz targets share: one JUCE start-up for the whole run, fresh plug-in
+// instances for every input, and the checks that turn a wrong result into a crash libFuzzer
+// reports.
 
 #include "PluginProcessor.h"
 
@@ -50,17 +51,24 @@ struct Instance
     int alerts = 0;
 };
 
-struct World
+// Starts JUCE once for the whole run (it lives until the process ends: libFuzzer exits without
+// notice) and seeds the engines' random numbers alike for every input.
+struct ForEachInput
 {
-    juce::ScopedJuceInitialiser_GUI juce;
-    Instance first, second;
+    ForEachInput()
+    {
+        static auto* juce = new juce::ScopedJuceInitialiser_GUI();
+        juce::ignoreUnused (juce);
+        std::srand (1);
+    }
 };
 
-inline World& world()
+// Two instances made for one input: nothing an input leaves behind reaches the next, so an input
+// libFuzzer saves reproduces its failure when it runs alone.
+struct World : ForEachInput
 {
-    static auto* w = new World(); // lives until the process ends: libFuzzer exits without notice
-    return *w;
-}
+    Instance first, second;
+};
 
 // Every parameter must be a number inside its range, and both instances must hold the same
 // settings.
@@ -88,12 +96,16 @@ inline void checkSameSettings (MarrowfenTemplateAudioProcessor& from, MarrowfenT
 }
 
 // A saved state restored into another instance must give the same settings (what a host does
-// when it copies a plug-in or reopens a project).
+// when it copies a plug-in or reopens a project), and that instance must save the very same
+// block: whatever was accepted is written back in a form that is accepted again.
 inline void checkSavedStateRoundTrips (MarrowfenTemplateAudioProcessor& from, MarrowfenTemplateAudioProcessor& to)
 {
-    juce::MemoryBlock saved;
+    juce::MemoryBlock saved, savedAgain;
     from.getStateInformation (saved);
     to.setStateInformation (saved.getData(), (int) saved.getSize());
     checkSameSettings (from, to);
+    to.getStateInformation (savedAgain);
+    if (savedAgain != saved)
+        fail ("the copy saves another block");
 }
 } // namespace tovelfuzz
