@@ -734,7 +734,7 @@ TEST (HostilePresets, NeitherLoadingNorSteppingFreezes)
 
 // tools/install.sh lays out the preset root: the default preset in Factory and an empty User
 // folder, and keeps what a user changed there. It runs here with its build steps stubbed out and
-// this build standing in for the one it would make.
+// this build's default-preset writer and bundle standing in for the ones it would make.
 TEST (Install, LaysOutThePresetRootAndKeepsTheUsersFiles)
 {
     const ScopedTempHome home;
@@ -747,7 +747,10 @@ TEST (Install, LaysOutThePresetRootAndKeepsTheUsersFiles)
         ASSERT_TRUE (writeText (tools.getChildFile (stub), "#!/bin/sh\nexit 0\n"));
         ASSERT_TRUE (tools.getChildFile (stub).setExecutePermission (true));
     }
-    ASSERT_TRUE (juce::File (TOVEL_DEFAULT_PRESET_TOOL).getParentDirectory().createSymbolicLink (project.folder.getChildFile ("build-install"), true));
+    const auto built = project.folder.getChildFile ("build-install");
+    ASSERT_TRUE (built.getChildFile ("Tovel2_artefacts/Release").createDirectory());
+    ASSERT_TRUE (juce::File (TOVEL_DEFAULT_PRESET_TOOL).createSymbolicLink (built.getChildFile ("tovel_default_preset"), true));
+    ASSERT_TRUE (juce::File (TOVEL_VST3_BUNDLE).getParentDirectory().createSymbolicLink (built.getChildFile ("Tovel2_artefacts/Release/VST3"), true));
 
     auto install = [&] {
         juce::ChildProcess run;
