@@ -4,7 +4,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    tovelfuzz::World w;
+    auto& w = tovelfuzz::world();
     static const juce::File folder = [] {
         auto f = juce::File::getSpecialLocation (juce::File::tempDirectory)
                      .getChildFile ("tovel-fuzz-" + juce::String::toHexString (juce::Random().nextInt64()));

@@ -4,7 +4,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    tovelfuzz::World w;
+    auto& w = tovelfuzz::world();
     w.first.processor.setStateInformation (data, (int) size);
     w.first.render();
     tovelfuzz::checkSavedStateRoundTrips (w.first.processor, w.second.processor);

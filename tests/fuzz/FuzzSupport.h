@@ -5,6 +5,7 @@
 // reports.
 
 #include "PluginProcessor.h"
+#include "ProductConstants.h"
 
 #include <cmath>
 #include <cstdint>
@@ -51,24 +52,35 @@ struct Instance
     int alerts = 0;
 };
 
-// Starts JUCE once for the whole run (it lives until the process ends: libFuzzer exits without
-// notice) and seeds the engines' random numbers alike for every input.
-struct ForEachInput
+// The instances live for the whole run (as does JUCE: libFuzzer exits without notice), and every
+// input starts from what a fresh instance holds: the fresh parameter tree, the default preset path
+// and the same random seed. So no setting an input leaves behind reaches the next, and an input
+// libFuzzer saves reproduces its failure when it runs alone. (Only the engines' recorded audio
+// stays: clearing 30 seconds of it would cost far more than the input itself.)
+struct World
 {
-    ForEachInput()
+    juce::ScopedJuceInitialiser_GUI juce;
+    Instance first, second;
+    const juce::ValueTree freshTree = first.processor.getValueTreeState().copyState();
+
+    void startInput()
     {
-        static auto* juce = new juce::ScopedJuceInitialiser_GUI();
-        juce::ignoreUnused (juce);
+        for (auto* instance : { &first, &second })
+        {
+            instance->processor.getValueTreeState().replaceState (freshTree.createCopy());
+            instance->processor.getPresetManager().setPresetPath (marrowfen::kDefaultPresetPath);
+            instance->alerts = 0;
+        }
         std::srand (1);
     }
 };
 
-// Two instances made for one input: nothing an input leaves behind reaches the next, so an input
-// libFuzzer saves reproduces its failure when it runs alone.
-struct World : ForEachInput
+inline World& world()
 {
-    Instance first, second;
-};
+    static auto* w = new World();
+    w->startInput();
+    return *w;
+}
 
 // Every parameter must be a number inside its range, and both instances must hold the same
 // settings.
