@@ -43,6 +43,7 @@ TEST (XmlGuard, RefusesWhatTheParserCannotSurviveAndNothingElse)
         { "hex reference at the end of an entity's markup", "<r>&<s a=\"&#x41;</r>", false },
         { "not UTF-8", "<r a=\"\xe9\"/>", false },
         { "ends inside a UTF-8 sequence", "<r a=\"\xe2\x82", false },
+        { "a character in a longer form than needed", "<\xc1\x84\r", false },
         // Grows without end, or overflows the stack.
         { "DTD declaring an entity", "<!DOCTYPE r [<!ENTITY e \"ab;c&\">]><r>&e;</r>", false },
         { "nesting far too deep", nested (300), false },
@@ -87,6 +88,9 @@ TEST (XmlGuard, ReadsEveryEncodingOfAFile)
         EXPECT_EQ (xml->getStringAttribute ("a"), juce::String::fromUTF8 ("\xc3\xa9 \xf0\x9f\x8e\xb5"));
         EXPECT_NE (xml->getChildByName ("s"), nullptr);
     }
+    // Nothing but a byte order mark is no document (and nothing is read after it).
+    const auto onlyMark = bytesOf ("\xef\xbb\xbf");
+    EXPECT_EQ (parseXmlBytes (onlyMark.getData(), onlyMark.getSize()), nullptr);
     const auto hazard = utf16 ("<r><?p?>x</r>", false);
     EXPECT_EQ (parseXmlBytes (hazard.getData(), hazard.getSize()), nullptr);
 }

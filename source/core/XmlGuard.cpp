@@ -456,15 +456,23 @@ bool isValidUtf8 (const char* text, size_t numBytes)
            && juce::CharPointer_UTF8::isValidString (text, (int) numBytes);
 }
 
-// The text as the parser gets it: up to the first zero byte, and only when it is valid UTF-8.
+// The text as the parser gets it: up to the first zero byte, and only when it is valid UTF-8 in
+// its shortest form.
 std::optional<juce::String> utf8Text (const char* text, size_t numBytes)
 {
     if (text == nullptr)
         return {};
     numBytes = (size_t) (std::find (text, text + numBytes, '\0') - text);
+    if (numBytes == 0)
+        return juce::String(); // (the framework's range constructor would read the byte after it)
     if (! isValidUtf8 (text, numBytes))
         return {};
-    return juce::String (juce::CharPointer_UTF8 (text), juce::CharPointer_UTF8 (text + numBytes));
+    // A character in a longer form than it needs (0xc1 0x84 for "D") passes the parser, but the
+    // framework's writer counts the short form and so cuts such text off mid-character.
+    juce::String result (juce::CharPointer_UTF8 (text), juce::CharPointer_UTF8 (text + numBytes));
+    if (result.getNumBytesAsUTF8() != numBytes)
+        return {};
+    return result;
 }
 
 bool survives (const juce::String& text, bool fromFile, bool onlyOuterElement)
