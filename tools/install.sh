@@ -15,3 +15,10 @@ cp -R "$TOVEL_VST3_BUNDLE" "$HOME/.vst3/"
 # which hosts would list twice.
 rm -rf "$HOME/.vst3/Tovel v2.vst3"
 echo "Installed: $installed"
+
+# The preset root as a user expects it: the default preset in Factory and an empty User folder.
+# Files already there (a preset the user edited) are kept.
+presets="$HOME/.local/share/Marrowfen/Tovel v2/Presets"
+mkdir -p "$presets/User"
+build-install/tovel_default_preset "$presets/Factory/Default.mf"
+echo "Presets: $presets (Factory/Default.mf, User/)"
