@@ -369,6 +369,11 @@ TEST (PresetPathGuard, RestoreOnHostThreadWhileMessageThreadReads)
         blocks.push_back (blockAround (stateText ("Marrowfen", " presetPath=\"" + paths[i] + "\"", "")));
     }
     paths.add (kDefaultPresetPath);
+    // Path and name are read one after the other, and a restore may land between the two reads:
+    // each must be whole, not the pair matching.
+    juce::StringArray names;
+    for (const auto& path : paths)
+        names.add (juce::File (path).getFileNameWithoutExtension());
 
     std::atomic<bool> done { false };
     std::thread host ([&] {
@@ -384,7 +389,7 @@ TEST (PresetPathGuard, RestoreOnHostThreadWhileMessageThreadReads)
     {
         const auto path = presets.getPresetPath();
         const auto name = presets.getPresetName();
-        allWhole = allWhole && paths.contains (path) && name.startsWith (path == kDefaultPresetPath ? "Default" : "Preset ");
+        allWhole = allWhole && paths.contains (path) && names.contains (name);
         juce::MemoryBlock saved;
         processor.getStateInformation (saved);
         ++reads;
