@@ -1,8 +1,6 @@
 // The real-time side of the processor: preparation, restart and the audio callback.
 #include "PluginProcessor.h"
 
-#include "ParameterIds.h"
-
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -82,22 +80,20 @@ void MarrowfenTemplateAudioProcessor::processBlock (juce::AudioBuffer<float>& bu
 
     // A value that is not a number (a host's automation can hand one over) would become a sample
     // count or index outside the histories; such a value counts as the parameter's default.
-    auto raw = [this] (const juce::String& id)
+    float value[numParameters];
+    for (int i = 0; i < numParameters; ++i)
     {
-        const float value = parameters.getRawParameterValue (id)->load();
-        if (std::isfinite (value))
-            return value;
-        const auto* parameter = parameters.getParameter (id);
-        return parameter->convertFrom0to1 (parameter->getDefaultValue());
-    };
-    const float sizeValue = raw (kParameter_Size);
-    const float repeatsValue = raw (kParameter_Repeats);
-    const float probabilityValue = raw (kParameter_Probability);
-    const auto direction = static_cast<int32_t> (raw (kParameter_Direction));
-    const float envelopeValue = raw (kParameter_Envelope);
-    const auto stereo = static_cast<int32_t> (raw (kParameter_Stereo));
-    const auto mode = static_cast<int32_t> (raw (kParameter_Mode));
-    const float mixValue = raw (kParameter_Mix);
+        const float raw = rawValues[i]->load();
+        value[i] = std::isfinite (raw) ? raw : rawDefaults[i];
+    }
+    const float sizeValue = value[0];
+    const float repeatsValue = value[1];
+    const float probabilityValue = value[2];
+    const auto direction = static_cast<int32_t> (value[3]);
+    const float envelopeValue = value[4];
+    const auto stereo = static_cast<int32_t> (value[5]);
+    const auto mode = static_cast<int32_t> (value[6]);
+    const float mixValue = value[7];
 
     const float size = (sizeValue - 30.0f) / 570.0f;
     const float repeats = (repeatsValue - 5.0f) / 45.0f;

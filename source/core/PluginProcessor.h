@@ -59,6 +59,13 @@ private:
     marrowfen::PresetManager presetManager;
     marrowfen::PreferenceManager preferenceManager;
 
+    // The eight raw values in the host's order (Size, Repeats, Probability, Direction, Envelope,
+    // Stereo, Mode, Mix), taken once at construction so that a block looks nothing up by name,
+    // and each parameter's default as a raw value, which stands in for a value that is not a number.
+    static constexpr int numParameters = 8;
+    std::atomic<float>* rawValues[numParameters] {};
+    float rawDefaults[numParameters] {};
+
     float* blocks[numBlocks];
     int32_t lastStereo;
     float* gainL;
