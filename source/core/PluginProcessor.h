@@ -47,8 +47,9 @@ public:
     std::atomic<float> displaySliceLengthRight { 0.5f };
 
 private:
-    // Indices into `blocks`.
-    enum BlockIndex { dryL, dryR, wetL, wetR, outL, outR, numBlocks };
+    // Indices into `blocks`, the engines' output per channel. There are no dry or mixed copies:
+    // the engines read the host's channels and the mix writes them.
+    enum BlockIndex { wetL, wetR, numBlocks };
 
     void releaseBlocks();
     void processPiece (float* ch0, float* ch1, int ins, int outs, int n,
