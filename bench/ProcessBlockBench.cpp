@@ -116,6 +116,7 @@ private:
 
 int main (int argc, char** argv)
 {
+    registerRestartBenchmarks(); // first: it sets the allocator up for the memory case
     juce::ScopedJuceInitialiser_GUI juce; // the parameter state runs a message-thread timer
 
     for (const auto& c : kCases)
@@ -124,8 +125,6 @@ int main (int argc, char** argv)
             benchmark::RegisterBenchmark (benchName ("copy", c, block).c_str(), copyBench, c, block);
             benchmark::RegisterBenchmark (benchName ("processBlock", c, block).c_str(), processBlockBench, c, block);
         }
-
-    registerRestartBenchmarks();
 
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))

@@ -5,6 +5,9 @@
 //
 // And the resident memory of a prepared instance after 10 s of audio at the default settings, read
 // from /proc/self/statm around creating, preparing and running a few instances.
+//
+// registerRestartBenchmarks runs before anything else in main: it also fixes the allocator's
+// threshold for large blocks (see there).
 
 #include <benchmark/benchmark.h>
 
@@ -100,11 +103,6 @@ void memoryBench (benchmark::State& state, double rate)
 {
     constexpr int instances = 4;
     constexpr int block = 512;
-    // glibc raises its mmap threshold whenever a large block is freed (the earlier cases free
-    // many), and then serves the next ones from a heap whose pages are already resident, so the
-    // difference would show the allocator's past instead of the instances. A fixed threshold
-    // gives every large block fresh pages.
-    mallopt (M_MMAP_THRESHOLD, 128 * 1024);
     auto buffer = noise (2, block);
     juce::MidiBuffer midi;
     for (auto _ : state)
@@ -125,6 +123,13 @@ void memoryBench (benchmark::State& state, double rate)
 
 void registerRestartBenchmarks()
 {
+    // glibc raises its mmap threshold whenever a large block is freed (the cases free many
+    // instances) and then serves later large blocks from heap pages that are already resident:
+    // the memory case would show the allocator's past instead of the instances. A fixed threshold,
+    // set before anything large is allocated, gives every large block fresh pages of its own and
+    // returns them when it is freed.
+    mallopt (M_MMAP_THRESHOLD, 128 * 1024);
+
     const std::pair<const char*, Restart> kinds[] = {
         { "first-block", Restart::firstBlock },
         { "stereo-change", Restart::stereoChange },
