@@ -110,6 +110,12 @@ void Repeater::prepare (float rate)
     // Fresh pages read as zero throughout.
     cleanThroughL = bufferSize - 1;
     cleanThroughR = bufferSize - 1;
+
+    // Every use records into the left history from its start: map that first page in here, off
+    // the audio thread, rather than in the first block (the fault would cost it ten times an
+    // ordinary block). The cell already holds zero; the store only makes the page resident.
+    if (bufL != nullptr)
+        bufL[0] = 0.0f;
 }
 
 void Repeater::reset()
