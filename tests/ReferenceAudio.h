@@ -226,7 +226,12 @@ public:
         if (ch1 != nullptr && ins < 2 && outs > 1)
             std::fill (ch1, ch1 + n, 0.0f);
         if (capacity <= 0)
+        {
+            // Unprepared: the dry signal, a mono input on both sides of a stereo output.
+            if (ch1 != nullptr && ins == 1 && outs > 1)
+                std::copy (ch0, ch0 + n, ch1);
             return;
+        }
 
         float v[8];
         for (int i = 0; i < 8; ++i)
