@@ -1,7 +1,8 @@
 // Throughput of the audio callback at 48 kHz, for stereo Separate (two engines), stereo Link (one
 // engine for both channels) and mono, with 64- and 512-sample blocks, against the floor of a plain
 // copy of the same buffers measured in the same run. Prints samples per second (frames: one
-// sample of every channel) and the ratio to the copy.
+// sample of every channel) and the ratio to the copy. The restart and memory cases are in
+// RestartBench.cpp.
 //
 //   ./build/bench/tovel_bench                          (all cases)
 //   ./build/bench/tovel_bench --benchmark_repetitions=5 (medians of five runs)
@@ -10,8 +11,7 @@
 
 #include <juce_events/juce_events.h>
 
-#include "ParameterIds.h"
-#include "PluginProcessor.h"
+#include "BenchSupport.h"
 
 #include <cstdio>
 #include <map>
@@ -21,53 +21,14 @@
 
 namespace
 {
+using namespace tovel_bench;
+
 constexpr double kRate = 48000.0;
-
-struct Case
-{
-    const char* name;
-    bool monoOutput;
-    int stereoChoice; // 0 Separate, 1 Link
-};
-
-const Case kCases[] = {
-    { "stereo-separate", false, 0 },
-    { "stereo-link", false, 1 },
-    { "mono", true, 0 },
-};
 const int kBlockSizes[] = { 64, 512 };
-
-juce::AudioBuffer<float> noise (int channels, int n)
-{
-    juce::AudioBuffer<float> buffer (channels, n);
-    juce::Random random (1234);
-    for (int c = 0; c < channels; ++c)
-        for (int i = 0; i < n; ++i)
-            buffer.setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
-    return buffer;
-}
-
-// A processor as a host sets it up: layout, default parameters but Stereo, prepared and reset.
-std::unique_ptr<MarrowfenTemplateAudioProcessor> makeProcessor (const Case& c, int block)
-{
-    auto processor = std::make_unique<MarrowfenTemplateAudioProcessor>();
-    juce::AudioProcessor::BusesLayout layout;
-    const auto set = c.monoOutput ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    layout.inputBuses.add (set);
-    layout.outputBuses.add (set);
-    processor->setBusesLayout (layout);
-
-    auto* stereo = processor->getValueTreeState().getParameter (marrowfen::kParameter_Stereo);
-    stereo->setValueNotifyingHost (stereo->convertTo0to1 (static_cast<float> (c.stereoChoice)));
-
-    processor->prepareToPlay (kRate, block);
-    processor->reset();
-    return processor;
-}
 
 void processBlockBench (benchmark::State& state, Case c, int block)
 {
-    auto processor = makeProcessor (c, block);
+    auto processor = makeProcessor (c, kRate, block);
     auto buffer = noise (c.monoOutput ? 1 : 2, block);
     juce::MidiBuffer midi;
 
@@ -114,8 +75,10 @@ public:
         {
             if (run.error_occurred || run.iterations <= 0 || run.real_accumulated_time <= 0.0)
                 continue;
-            const double rate = samplesPerIteration (run) * static_cast<double> (run.iterations) / run.real_accumulated_time;
             const auto family = run.run_name.function_name;
+            if (family.rfind ("copy/", 0) != 0 && family.rfind ("processBlock/", 0) != 0)
+                continue; // the restart and memory cases report their own counters
+            const double rate = samplesPerIteration (run) * static_cast<double> (run.iterations) / run.real_accumulated_time;
             if (run.run_type == Run::RT_Aggregate)
             {
                 if (run.aggregate_name == "median")
@@ -153,6 +116,7 @@ private:
 
 int main (int argc, char** argv)
 {
+    registerRestartBenchmarks(); // first: it sets the allocator up for the memory case
     juce::ScopedJuceInitialiser_GUI juce; // the parameter state runs a message-thread timer
 
     for (const auto& c : kCases)

@@ -8,13 +8,18 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
     include(${CMAKE_CURRENT_LIST_DIR}/WindowsFormats.cmake)
 endif()
 
+# The project's name is the deliverables' name: the module files (MarrowfenTovel2.vst3, and the
+# AAX bundle likewise), the description and the Windows version resource. Hosts show the plug-in
+# name, under which class names, saved state and the preset root are kept; it does not change
+# with the file name.
 juce_add_plugin(Tovel2
-    PRODUCT_NAME "Tovel v2"
+    PRODUCT_NAME "${PROJECT_NAME}"
+    PLUGIN_NAME "Tovel v2"
     COMPANY_NAME "Marrowfen"
     COMPANY_WEBSITE "${TOVEL_WEBSITE}"
     COMPANY_EMAIL ""
-    DESCRIPTION "MarrowfenTovel2"
-    VERSION 2.0.3
+    DESCRIPTION "${PROJECT_NAME}"
+    VERSION ${PROJECT_VERSION}
     PLUGIN_MANUFACTURER_CODE MRWF
     PLUGIN_CODE tov2
     FORMATS ${TOVEL_PLUGIN_FORMATS}
@@ -74,6 +79,15 @@ target_compile_definitions(tovel_headers INTERFACE
 target_include_directories(tovel_headers SYSTEM INTERFACE ${JUCE_MODULES_DIR})
 
 set(TOVEL_VST3_BUNDLE "$<TARGET_GENEX_EVAL:Tovel2_VST3,$<TARGET_PROPERTY:Tovel2_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>")
+
+# What the scripts need to know of this build (install, Wine and Ardour runs), as shell
+# assignments they source: the module's name and version, the bundle and the module file in it.
+file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/tovel-module.env" CONTENT
+"TOVEL_MODULE_NAME='${PROJECT_NAME}'
+TOVEL_VERSION='${PROJECT_VERSION}'
+TOVEL_VST3_BUNDLE='${TOVEL_VST3_BUNDLE}'
+TOVEL_VST3_MODULE='$<TARGET_FILE:Tovel2_VST3>'
+")
 
 # A module with unresolved symbols would link but fail when a host loads it.
 target_link_options(Tovel2_VST3 PRIVATE -Wl,--no-undefined)

@@ -621,16 +621,16 @@ TEST_F (AudioPathTest, ProcessingBeforePreparationGivesTheDrySignal)
     }
 }
 
-// Out of memory in prepareToPlay. Without its work arrays (the first nine allocations) the
-// processor passes the dry signal; with them but without an engine's history (the allocations
-// after) that engine is silent, which Gate with Probability 0 is anyway. The next successful
-// preparation brings the effect back.
+// Out of memory in prepareToPlay. Without its work arrays (the first five allocations) the
+// processor passes the dry signal; with them (failFrom 5) it works. The engines map their
+// histories outside the heap, and their failure is the engine tests' (RepeaterTest). The next
+// successful preparation brings the effect back.
 TEST_F (AudioPathTest, PreparationOutOfMemoryIsHarmless)
 {
-    for (int failFrom : { 0, 4, 8, 9, 10, 11, 12 })
+    for (int failFrom : { 0, 2, 4, 5 })
     {
         SCOPED_TRACE (failFrom);
-        const bool withoutArrays = failFrom < 9;
+        const bool withoutArrays = failFrom < 5;
         Settings s;
         s.probability = 0.0f; // Gate: silent once working
         MarrowfenTemplateAudioProcessor processor;

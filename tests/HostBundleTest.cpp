@@ -50,7 +50,7 @@ protected:
 
     void TearDown() override { folder.deleteRecursively(); }
 
-    // Runs tovel_host without a shell: the bundle's path holds a space.
+    // Runs tovel_host without a shell, so that no path needs quoting.
     ToolRun run (const std::string& command, std::vector<std::string> args, bool withBundle = true)
     {
         std::vector<std::string> argv { TOVEL_HOST_TOOL, command };
@@ -166,6 +166,11 @@ TEST_F (HostBundle, FactoryAnswersAsTheModuleGivesThem)
     for (auto* entry : { "GetPluginFactory", "ModuleEntry", "ModuleExit" })
         EXPECT_EQ (r[std::string ("export.") + entry], "yes") << entry;
 
+    // The files carry the deliverable's name (the description); hosts show the plug-in name.
+    const juce::File bundle (TOVEL_VST3_BUNDLE);
+    EXPECT_EQ (bundle.getFileName(), JucePlugin_Desc ".vst3");
+    EXPECT_EQ (r["module.path"], bundle.getChildFile ("Contents/x86_64-linux/" JucePlugin_Desc ".so").getFullPathName().toStdString());
+
     EXPECT_EQ (r["module.entry"], "yes");
     EXPECT_EQ (r["module.exit"], "yes");
 
@@ -198,7 +203,7 @@ TEST_F (HostBundle, FactoryAnswersAsTheModuleGivesThem)
         EXPECT_EQ (r[p + "name"], "Tovel v2");
         EXPECT_EQ (r[p + "subcategories"], "Fx|Delay");
         EXPECT_EQ (r[p + "vendor"], "Marrowfen");
-        EXPECT_EQ (r[p + "version"], "2.0.3");
+        EXPECT_EQ (r[p + "version"], JucePlugin_VersionString);
         EXPECT_EQ (r[p + "sdk_version"], "VST 3.7.2");
         EXPECT_EQ (r[p + "cardinality"], "2147483647");
         EXPECT_EQ (r[p + "class_flags"], "0");
@@ -237,7 +242,7 @@ TEST_F (HostBundle, DescriptionAndInstanceAnswers)
         { "desc.0.pluginFormatName", "VST3" },
         { "desc.0.category", "Fx|Delay" },
         { "desc.0.manufacturerName", "Marrowfen" },
-        { "desc.0.version", "2.0.3" },
+        { "desc.0.version", JucePlugin_VersionString },
         { "desc.0.isInstrument", "no" },
         { "desc.0.numInputChannels", "2" },
         { "desc.0.numOutputChannels", "2" },
@@ -258,6 +263,29 @@ TEST_F (HostBundle, DescriptionAndInstanceAnswers)
 
     for (const auto& [key, value] : expected)
         EXPECT_EQ (r[key], value) << key;
+}
+
+// A project saved while the module file was still named after the plug-in ("Tovel v2.vst3",
+// the same class ids and state) opens with this module: the state a JUCE host kept of it then,
+// every parameter away from its default, restores each value. Saving it again keeps them.
+TEST_F (HostBundle, StateSavedWithTheEarlierModuleFileRestores)
+{
+    const auto fixture = juce::File (TOVEL_SOURCE_DIR).getChildFile ("tests/data/host-state-of-the-earlier-module-file.bin");
+    ASSERT_TRUE (fixture.existsAsFile());
+    const auto resaved = file ("resaved.bin");
+
+    const char* expected[] = { "300 ms", "20", "50.0 %", "Reverse", "10.0 ms", "Link", "Sum", "75.0 %" };
+
+    for (const auto& state : { fixture, resaved })
+    {
+        SCOPED_TRACE (state.getFileName().toStdString());
+        const auto r = run ("params", { "--state-in", state.getFullPathName().toStdString(),
+                                        "--state-out", resaved.getFullPathName().toStdString() });
+        ASSERT_EQ (r.exitCode, 0) << describe (r);
+
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ (r["param." + std::to_string (i) + ".currentText"], expected[i]) << r["param." + std::to_string (i) + ".name"];
+    }
 }
 
 TEST_F (HostBundle, EightParametersInOrderWithTheirDefaultTexts)

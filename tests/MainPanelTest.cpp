@@ -86,7 +86,7 @@ std::vector<Expected> expectedChildren()
         { Kind::shapeButton, R (358, 16, 20, 20), white, grey, "4" },
         { Kind::shapeButton, R (0, 0, 20, 20), grey, white, "0" },
         { Kind::shapeButton, R (372, 373, 20, 20), grey, white, "1" },
-        { Kind::title, R (15, 15, 150, 20), grey, {}, "Tovel 2.0.3" },
+        { Kind::title, R (15, 15, 150, 20), grey, {}, "Tovel " JucePlugin_VersionString },
         { Kind::canvas, R (-2, 60, 396, 124), blue, {}, {} },
     };
 

@@ -216,3 +216,47 @@ TEST (NoAllocation, ResetNeverAllocates)
     processor.prepareToPlay (44100.0, 256);
     EXPECT_EQ (allocationsDuring ([&] { processor.reset(); }), 0);
 }
+
+// The moments that restart the engines: the first block after construction (the Stereo choice is
+// compared with "none yet"), a block in which Stereo changes, and a host reset between blocks,
+// also followed by an empty block, at a common and a high rate.
+TEST (NoAllocation, RestartsNeverAllocate)
+{
+    constexpr int prepared = 64;
+    std::srand (99u);
+    for (double rate : { 48000.0, 192000.0 })
+        for (auto layout : { Layout::mono, Layout::monoToStereo, Layout::stereo })
+        {
+            SCOPED_TRACE (testing::Message() << layoutName (layout) << " at " << rate << " Hz");
+            MarrowfenTemplateAudioProcessor processor;
+            setLayout (processor, layout);
+            processor.prepareToPlay (rate, prepared);
+
+            juce::AudioBuffer<float> buffer (2, prepared);
+            juce::MidiBuffer midi;
+            juce::Random noise (3);
+            auto block = [&] (int n)
+            {
+                buffer.setSize (2, n, false, false, true);
+                for (int channel = 0; channel < 2; ++channel)
+                    for (int i = 0; i < n; ++i)
+                        buffer.setSample (channel, i, noise.nextFloat() * 2.0f - 1.0f);
+                AllocationWindow window;
+                processor.processBlock (buffer, midi);
+                return window.count();
+            };
+
+            EXPECT_EQ (block (prepared), 0) << "first block";
+            for (int stereo : { 1, 0, 1 })
+            {
+                EXPECT_EQ (block (prepared), 0);
+                setParameter (processor, kParameter_Stereo, static_cast<float> (stereo));
+                EXPECT_EQ (block (prepared), 0) << "Stereo change to " << stereo;
+                EXPECT_EQ (allocationsDuring ([&] { processor.reset(); }), 0);
+                EXPECT_EQ (block (prepared), 0) << "block after reset";
+                EXPECT_EQ (allocationsDuring ([&] { processor.reset(); }), 0);
+                EXPECT_EQ (block (0), 0) << "empty block after reset";
+                EXPECT_EQ (block (17), 0);
+            }
+        }
+}

@@ -2,6 +2,14 @@
 // ours is never overwritten.
 
 #include "StateTestSupport.h"
+#include "XmlGuard.h"
+
+#include <optional>
+#include <tuple>
+
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h>
+#endif
 
 using namespace marrowfen;
 using namespace statetest;
@@ -146,6 +154,80 @@ TEST_F (PreferenceFixture, AFileThatIsNotOursIsNeverOverwritten)
         EXPECT_TRUE (after.matches (content.data(), content.size()));
     }
 }
+
+#if ! JUCE_WINDOWS
+namespace
+{
+// Reads the scale and then stores another, as opening an editor and clicking a scale button do,
+// on a worker against a deadline: a settings file that blocks the reader fails the test.
+struct ScaleRun
+{
+    double read = -1.0, readAfterClick = -1.0;
+};
+
+std::optional<ScaleRun> openAndClick (const juce::File& user, const juce::File& allUsers, double clicked)
+{
+    auto run = std::make_shared<ScaleRun>();
+    if (! finishesWithin (std::chrono::seconds (2), [run, user, allUsers, clicked] {
+            PreferenceManager prefs (user, allUsers);
+            run->read = prefs.getPreference ("EditorScale", 1.0);
+            prefs.setPreference ("EditorScale", clicked);
+            run->readAfterClick = prefs.getPreference ("EditorScale", 1.0);
+        }))
+        return {};
+    return *run;
+}
+} // namespace
+
+// Each settings file is judged on its own: an all-users file that cannot be read only supplies
+// nothing, and the user's own file stays in use for reading and writing.
+TEST_F (PreferenceFixture, ARefusedAllUsersFileLeavesTheUsersFileInUse)
+{
+    const auto allUsers = home.home().getChildFile ("all-users/Marrowfen/Tovel v2/Tovel v2.settings");
+    enum class Kind { text, fifo, folder };
+    const std::tuple<const char*, Kind, std::string> refused[] = {
+        { "foreign text", Kind::text, "not a settings file" },
+        { "instruction before text", Kind::text, propertiesFile ("<?p?>x<VALUE name=\"EditorScale\" val=\"1.9\"/>").toStdString() },
+        { "DTD naming a device", Kind::text, "<!DOCTYPE PROPERTIES SYSTEM \"/dev/zero\"><PROPERTIES><VALUE name=\"Other\" val=\"&s;\"/></PROPERTIES>" },
+        { "FIFO", Kind::fifo, {} },
+        { "folder", Kind::folder, {} },
+    };
+    for (const auto& [name, kind, content] : refused)
+    {
+        SCOPED_TRACE (name);
+        ASSERT_TRUE (writeText (settingsFile(), propertiesFile ("<VALUE name=\"EditorScale\" val=\"1.4\"/>")));
+        allUsers.getParentDirectory().deleteRecursively();
+        ASSERT_TRUE (allUsers.getParentDirectory().createDirectory());
+        if (kind == Kind::text)
+            ASSERT_TRUE (allUsers.replaceWithData (content.data(), content.size()));
+        else
+            ASSERT_TRUE (kind == Kind::fifo ? mkfifo (allUsers.getFullPathName().toRawUTF8(), 0600) == 0 : allUsers.createDirectory());
+
+        const auto run = openAndClick (settingsFile(), allUsers, 1.6);
+        ASSERT_TRUE (run.has_value());
+        EXPECT_EQ (run->read, 1.4);
+        EXPECT_EQ (run->readAfterClick, 1.6);
+        EXPECT_EQ (storedText ("EditorScale"), juce::String ("1.6"));
+        if (kind == Kind::text)
+            EXPECT_EQ (allUsers.loadFileAsString().toStdString(), content);
+    }
+
+    // A readable all-users file supplies what the user's file lacks; a user's file that cannot be
+    // read (here a FIFO) gives the default whatever the all-users file holds, and stays as it is.
+    ASSERT_TRUE (allUsers.getParentDirectory().deleteRecursively() && writeText (allUsers, propertiesFile ("<VALUE name=\"EditorScale\" val=\"1.8\"/>")));
+    ASSERT_TRUE (writeText (settingsFile(), propertiesFile ("<VALUE name=\"Other\" val=\"1\"/>")));
+    auto run = openAndClick (settingsFile(), allUsers, 1.2);
+    ASSERT_TRUE (run.has_value());
+    EXPECT_EQ (run->read, 1.8);
+
+    ASSERT_TRUE (settingsFile().deleteFile() && mkfifo (settingsFile().getFullPathName().toRawUTF8(), 0600) == 0);
+    run = openAndClick (settingsFile(), allUsers, 1.2);
+    ASSERT_TRUE (run.has_value());
+    EXPECT_EQ (run->read, 1.0);
+    EXPECT_EQ (run->readAfterClick, 1.0);
+    EXPECT_FALSE (settingsFile().existsAsFile() && isRegularFile (settingsFile()));
+}
+#endif
 
 TEST_F (PreferenceFixture, OtherKeysInTheFileSurviveAWrite)
 {

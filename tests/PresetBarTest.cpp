@@ -75,28 +75,16 @@ protected:
 
 // PATH for one test, pointing at a folder of stand-in programs only (with `which`, through which
 // JUCE looks for the desktop's dialog helpers, and `sleep` for a helper that takes its time).
+// Each stand-in writes what it was asked into one log.
 class FakePrograms
 {
 public:
-    FakePrograms (const juce::File& folder, bool withDialogHelper) : bin (folder.getChildFile ("bin"))
+    explicit FakePrograms (const juce::File& folder) : bin (folder.getChildFile ("bin"))
     {
         bin.createDirectory();
         for (const char* tool : { "which", "sleep" })
             juce::File ("/usr/bin").getChildFile (tool).createSymbolicLink (bin.getChildFile (tool), true);
         log = folder.getChildFile ("programs.log");
-
-        if (withDialogHelper)
-            write ("zenity",
-                   "{ echo \"cwd=$PWD\"; for a in \"$@\"; do echo \"arg=$a\"; done; } >> \"$FAKE_LOG\"\n"
-                   "sleep \"${FAKE_DIALOG_DELAY:-0}\"\n"
-                   "case \"$FAKE_DIALOG_ACTION\" in\n"
-                   "  choose:*) echo \"done\" >> \"$FAKE_LOG\"; printf '%s\\n' \"${FAKE_DIALOG_ACTION#choose:}\"; exit 0;;\n"
-                   "  fail) echo \"done\" >> \"$FAKE_LOG\"; echo 'cannot open display' >&2; exit 255;;\n"
-                   "  *) echo \"done\" >> \"$FAKE_LOG\"; exit 1;;\n"
-                   "esac\n");
-
-        // Records its arguments, one per line, after their count.
-        write ("xdg-open", "{ echo \"opener $#\"; for a in \"$@\"; do echo \"arg=$a\"; done; } >> \"$FAKE_LOG\"\n");
 
         if (const char* old = std::getenv ("PATH"))
             previousPath = old;
@@ -113,13 +101,42 @@ public:
         unsetenv ("FAKE_DIALOG_DELAY");
     }
 
+    // zenity as the bar meets it: --version answers (or fails, as it does without a display);
+    // a file dialog does what dialogWill() said.
+    void addDialogHelper (bool answersVersion)
+    {
+        write ("zenity",
+               juce::String ("if [ \"$1\" = --version ]; then echo version >> \"$FAKE_LOG\"; ")
+                   + (answersVersion ? "echo 3.44.0; exit 0; fi\n" : "echo 'cannot open display' >&2; exit 1; fi\n")
+                   + "{ echo \"cwd=$PWD\"; for a in \"$@\"; do echo \"arg=$a\"; done; } >> \"$FAKE_LOG\"\n"
+                     "sleep \"${FAKE_DIALOG_DELAY:-0}\"\n"
+                     "case \"$FAKE_DIALOG_ACTION\" in\n"
+                     "  choose:*) echo \"done\" >> \"$FAKE_LOG\"; printf '%s\\n' \"${FAKE_DIALOG_ACTION#choose:}\"; exit 0;;\n"
+                     "  fail) echo \"done\" >> \"$FAKE_LOG\"; echo 'cannot open display' >&2; exit 255;;\n"
+                     "  *) echo \"done\" >> \"$FAKE_LOG\"; exit 1;;\n"
+                     "esac\n");
+    }
+
+    // A folder opener: records its name and the count of its arguments, then each argument.
+    void addOpener (const char* name, bool executable = true)
+    {
+        write (name, "{ echo \"opener ${0##*/} $#\"; for a in \"$@\"; do echo \"arg=$a\"; done; } >> \"$FAKE_LOG\"\n", executable);
+    }
+
+    juce::String program (const char* name) const { return bin.getChildFile (name).getFullPathName(); }
+    const juce::File& folder() const { return bin; }
+
     static void dialogWill (const juce::String& action, const char* delaySeconds = "0")
     {
         setenv ("FAKE_DIALOG_ACTION", action.toRawUTF8(), 1);
         setenv ("FAKE_DIALOG_DELAY", delaySeconds, 1);
     }
 
-    juce::StringArray lines() const { return juce::StringArray::fromLines (log.loadFileAsString().trimEnd()); }
+    juce::StringArray lines() const
+    {
+        const auto text = log.loadFileAsString().trimEnd();
+        return text.isEmpty() ? juce::StringArray() : juce::StringArray::fromLines (text);
+    }
     int count (const juce::String& line) const
     {
         int n = 0;
@@ -129,11 +146,11 @@ public:
     }
 
 private:
-    void write (const char* name, const juce::String& body)
+    void write (const char* name, const juce::String& body, bool executable = true)
     {
         auto file = bin.getChildFile (name);
         file.replaceWithText ("#!/bin/sh\n" + body, false, false, "\n");
-        file.setExecutePermission (true);
+        file.setExecutePermission (executable);
     }
 
     juce::File bin, log;
@@ -212,6 +229,8 @@ TEST_F (PresetBar, NextAndPreviousStepThroughTheFolder)
 TEST_F (PresetBar, DialogTitlesPatternsAndStartFiles)
 {
     TOVEL_NEEDS_DISPLAY();
+    FakePrograms programs (home.path());
+    programs.addOpener ("xdg-open");
     recordDialogs();
     windowtest::OnDesktop desktop (panel);
     const auto root = home.presetRoot();
@@ -267,7 +286,7 @@ TEST_F (PresetBar, DialogTitlesPatternsAndStartFiles)
     desktop.release();
     EXPECT_EQ (requests.size(), dialogs);
     ASSERT_EQ (started.size(), 2u);
-    EXPECT_EQ (started[0], juce::StringArray ("xdg-open", home.path().getFullPathName()));
+    EXPECT_EQ (started[0], juce::StringArray (programs.program ("xdg-open"), home.path().getFullPathName()));
     EXPECT_EQ (started[1], started[0]);
 
     // Nothing of this changed the preset.
@@ -360,48 +379,61 @@ TEST_F (PresetBar, DialogResults)
     EXPECT_EQ (nameButton().getText(), "Written");
 }
 
-// With no desktop helper installed, a press brings up JUCE's own dialog with the same title; a
-// person cancels it and nothing changes.
-TEST_F (PresetBar, JuceOwnDialogAppearsWithoutADesktopHelper)
+// With no desktop helper on PATH, or one that cannot run (it fails --version, as without a
+// display), a press brings up JUCE's own dialog with the same title; a person cancels it and
+// nothing changes. The helper is asked once whether it runs, and never for a dialog.
+TEST_F (PresetBar, JuceOwnDialogWithoutARunnableDesktopHelper)
 {
     TOVEL_NEEDS_DISPLAY();
-    FakePrograms programs (home.path(), false);
-
-    if (juce::FileChooser::isPlatformDialogAvailable())
-        GTEST_SKIP() << "a dialog helper was found earlier in this process; run this test on its own";
-
     windowtest::OnDesktop desktop (panel);
+
+    for (const bool helperInstalled : { false, true })
+    {
+        SCOPED_TRACE (helperInstalled ? "a helper that cannot run" : "no helper on PATH");
+        const auto folder = home.path().getChildFile (helperInstalled ? "broken" : "none");
+        FakePrograms programs (folder);
+
+        if (helperInstalled)
+            programs.addDialogHelper (false);
+
+        for (auto* button : { &loadButton(), &saveButton() })
+        {
+            const auto title = button == &loadButton() ? "Load Preset" : "Save Preset";
+            desktop.click (*button);
+            ASSERT_TRUE (windowtest::pumpUntil ([] { return ownDialogs().size() == 1; })) << title;
+            auto* dialog = ownDialogs().front();
+            EXPECT_EQ (dialog->getName(), title);
+
+            auto* cancel = buttonNamed (*dialog, "Cancel");
+            ASSERT_NE (cancel, nullptr);
+            cancel->triggerClick();
+            ASSERT_TRUE (windowtest::pumpUntil ([] { return ownDialogs().empty(); }));
+            windowtest::pump (30);
+            EXPECT_EQ (presets().getPresetPath(), kDefaultPresetPath);
+            EXPECT_EQ (nameButton().getText(), "Default");
+            EXPECT_FLOAT_EQ (sizeMs(), 150.0f);
+        }
+
+        EXPECT_EQ (programs.count ("version"), helperInstalled ? 1 : 0);
+        EXPECT_FALSE (programs.lines().contains ("arg=--file-selection"));
+    }
+
+    // Closing the editor while JUCE's dialog is open closes it without a callback.
     desktop.click (loadButton());
     ASSERT_TRUE (windowtest::pumpUntil ([] { return ownDialogs().size() == 1; }));
-    auto* dialog = ownDialogs().front();
-    EXPECT_EQ (dialog->getName(), "Load Preset");
-    EXPECT_EQ (bar->getChooser() != nullptr, true);
-
-    auto* cancel = buttonNamed (*dialog, "Cancel");
-    ASSERT_NE (cancel, nullptr);
-    cancel->triggerClick();
-    ASSERT_TRUE (windowtest::pumpUntil ([] { return ownDialogs().empty(); }));
-    windowtest::pump (30);
-    EXPECT_EQ (presets().getPresetPath(), kDefaultPresetPath);
-    EXPECT_EQ (nameButton().getText(), "Default");
-    EXPECT_FLOAT_EQ (sizeMs(), 150.0f);
-
-    // The save dialog too; closing the editor meanwhile closes it without a callback.
-    desktop.click (saveButton());
-    ASSERT_TRUE (windowtest::pumpUntil ([] { return ownDialogs().size() == 1; }));
-    EXPECT_EQ (ownDialogs().front()->getName(), "Save Preset");
     bar.reset();
     ASSERT_TRUE (windowtest::pumpUntil ([] { return ownDialogs().empty(); }));
 }
 
-// With a desktop helper: it is asked for the title, the pattern and the start file; its choice
-// loads; a person's cancel does nothing; a helper that cannot show anything (it ends at once
-// with an error) is replaced by JUCE's own dialog; a new dialog ends the one still open without
-// its result.
+// With a desktop helper that runs: it is asked for the title, the pattern and the start file; its
+// choice loads; a cancel does nothing, however quick, and brings no second dialog, nor does a
+// helper that fails; a new dialog ends the one still open without its result. Whether the
+// helper runs is asked once.
 TEST_F (PresetBar, DesktopHelperDialog)
 {
     TOVEL_NEEDS_DISPLAY();
-    FakePrograms programs (home.path(), true);
+    FakePrograms programs (home.path());
+    programs.addDialogHelper (true);
 
     if (! juce::FileChooser::isPlatformDialogAvailable())
         GTEST_SKIP() << "the dialog helper was looked for earlier in this process; run this test on its own";
@@ -433,14 +465,18 @@ TEST_F (PresetBar, DesktopHelperDialog)
     EXPECT_TRUE (programs.lines().contains ("arg=--title=Save Preset"));
     EXPECT_EQ (nameButton().getText(), "Picked");
 
-    // A helper that fails at once: JUCE's own dialog takes its place.
-    FakePrograms::dialogWill ("fail");
-    desktop.click (loadButton());
-    ASSERT_TRUE (windowtest::pumpUntil ([] { return ownDialogs().size() == 1; }));
-    EXPECT_EQ (ownDialogs().front()->getName(), "Load Preset");
-    buttonNamed (*ownDialogs().front(), "Cancel")->triggerClick();
-    ASSERT_TRUE (windowtest::pumpUntil ([] { return ownDialogs().empty(); }));
-    EXPECT_EQ (nameButton().getText(), "Picked");
+    // A cancel at once, or a helper that ends with an error: the dialog ends there.
+    for (const char* action : { "cancel", "fail" })
+    {
+        FakePrograms::dialogWill (action);
+        const int doneBefore = programs.count ("done");
+        desktop.click (loadButton());
+        ASSERT_TRUE (windowtest::pumpUntil ([&] { return programs.count ("done") > doneBefore; })) << action;
+        windowtest::pump (600);
+        EXPECT_TRUE (ownDialogs().empty()) << action << ": no second dialog";
+        EXPECT_EQ (programs.count ("done"), doneBefore + 1) << action << ": the helper is not asked again";
+        EXPECT_EQ (nameButton().getText(), "Picked");
+    }
 
     // A new dialog while the first is still open: the first ends and its choice never loads.
     const auto other = home.path().getChildFile ("Other.mf");
@@ -458,6 +494,7 @@ TEST_F (PresetBar, DesktopHelperDialog)
     EXPECT_EQ (nameButton().getText(), "Picked");
     EXPECT_FLOAT_EQ (sizeMs(), 333.0f);
     EXPECT_TRUE (ownDialogs().empty());
+    EXPECT_EQ (programs.count ("version"), 1);
 }
 
 // Ctrl-press: the folder opens through the desktop's opener with the path as one argument and
@@ -465,7 +502,8 @@ TEST_F (PresetBar, DesktopHelperDialog)
 TEST_F (PresetBar, FolderOpensWithoutAShell)
 {
     TOVEL_NEEDS_DISPLAY();
-    FakePrograms programs (home.path(), false);
+    FakePrograms programs (home.path());
+    programs.addOpener ("xdg-open");
     const auto folder = home.path().getChildFile ("Presets $(touch marker) `touch marker2`");
     ASSERT_TRUE (folder.createDirectory().wasOk());
     home.path().setAsCurrentWorkingDirectory();
@@ -475,9 +513,9 @@ TEST_F (PresetBar, FolderOpensWithoutAShell)
     desktop.press (nameButton(), { 46.0f, 10.0f }, juce::ModifierKeys::ctrlModifier);
     desktop.release();
 
-    ASSERT_TRUE (windowtest::pumpUntil ([&] { return programs.lines().contains ("opener 1"); }));
+    ASSERT_TRUE (windowtest::pumpUntil ([&] { return programs.lines().contains ("opener xdg-open 1"); }));
     windowtest::pump (100);
-    EXPECT_EQ (programs.lines(), juce::StringArray ("opener 1", "arg=" + folder.getFullPathName()));
+    EXPECT_EQ (programs.lines(), juce::StringArray ("opener xdg-open 1", "arg=" + folder.getFullPathName()));
     EXPECT_FALSE (home.path().getChildFile ("marker").exists());
     EXPECT_FALSE (home.path().getChildFile ("marker2").exists());
     EXPECT_FALSE (folder.getChildFile ("marker").exists());
@@ -489,6 +527,8 @@ TEST_F (PresetBar, FolderOpensWithoutAShell)
 TEST_F (PresetBar, FolderFallbacks)
 {
     TOVEL_NEEDS_DISPLAY();
+    FakePrograms programs (home.path());
+    programs.addOpener ("xdg-open");
     recordDialogs();
     windowtest::OnDesktop desktop (panel);
     const auto folder = home.path().getChildFile ("Presets");
@@ -524,9 +564,66 @@ TEST_F (PresetBar, FolderFallbacks)
         else
         {
             ASSERT_EQ (started.size(), 1u) << c.path;
-            EXPECT_EQ (started[0], juce::StringArray ("xdg-open", c.opened)) << c.path;
+            EXPECT_EQ (started[0], juce::StringArray (programs.program ("xdg-open"), c.opened)) << c.path;
         }
     }
 
     EXPECT_TRUE (requests.empty());
+}
+
+// Which opener a Ctrl-press starts: the first of xdg-open, gio (with "open") and kde-open that
+// PATH holds as an executable file, the folder as one argument; none, and nothing happens. An
+// empty PATH finds nothing, also where the current folder holds an opener.
+TEST_F (PresetBar, FolderOpenerComesFromPath)
+{
+    TOVEL_NEEDS_DISPLAY();
+    windowtest::OnDesktop desktop (panel);
+    const auto presetFolder = home.path().getChildFile ("My Presets");
+    ASSERT_TRUE (presetFolder.createDirectory().wasOk());
+    presets().setPresetPath (presetFolder.getChildFile ("Some.mf").getFullPathName());
+    const auto arg = "arg=" + presetFolder.getFullPathName();
+
+    struct Case
+    {
+        const char* why;
+        std::vector<const char*> installed;
+        juce::StringArray expected; // the opener's log; empty: nothing ran
+        bool emptyPath = false;
+    };
+
+    const Case cases[] = {
+        { "gio alone", { "gio" }, { "opener gio 2", "arg=open", arg } },
+        { "all three", { "kde-open", "gio", "xdg-open" }, { "opener xdg-open 1", arg } },
+        { "gio before kde-open", { "kde-open", "gio" }, { "opener gio 2", "arg=open", arg } },
+        { "kde-open alone", { "kde-open" }, { "opener kde-open 1", arg } },
+        { "an xdg-open that cannot run", { "-xdg-open", "kde-open" }, { "opener kde-open 1", arg } },
+        { "none", {}, {} },
+        { "empty PATH, opener in the current folder", { "xdg-open", "gio" }, {}, true },
+    };
+
+    int n = 0;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.why);
+        FakePrograms programs (home.path().getChildFile ("case" + juce::String (n++)));
+
+        for (const juce::String name : c.installed)
+            programs.addOpener (name.trimCharactersAtStart ("-").toRawUTF8(), ! name.startsWith ("-"));
+
+        if (c.emptyPath)
+        {
+            programs.folder().setAsCurrentWorkingDirectory();
+            setenv ("PATH", "", 1);
+        }
+
+        desktop.press (nameButton(), { 46.0f, 10.0f }, juce::ModifierKeys::ctrlModifier);
+        desktop.release();
+
+        if (! c.expected.isEmpty())
+            ASSERT_TRUE (windowtest::pumpUntil ([&] { return programs.lines().size() >= c.expected.size(); }));
+        windowtest::pump (200); // time for a wrong or second program to show up
+        EXPECT_EQ (programs.lines(), c.expected);
+        EXPECT_EQ (bar->getChooser(), nullptr) << "no dialog";
+    }
 }

@@ -3,6 +3,10 @@
 
 #include "StateTestSupport.h"
 
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h>
+#endif
+
 using namespace marrowfen;
 using namespace statetest;
 
@@ -114,29 +118,48 @@ TEST_F (PresetFixture, SavedFileMatchesTheLayoutByteForByte)
     EXPECT_EQ (bytes.getSize(), expected.getNumBytesAsUTF8());
 }
 
-// Attributes that a newer release may have left in a restored state are kept and wrapped: once the
-// attributes on a line pass 60 characters, the next one starts a new line under the element name.
-TEST_F (PresetFixture, LongAttributesWrapAtSixtyColumns)
+// What the plug-in writes back after a load is its own form only: one entry per parameter with
+// its id and value, whatever else the file held, and that form loads with the same settings.
+TEST_F (PresetFixture, ASavedPresetHoldsOnlyTheParametersOwnEntries)
 {
-    const juce::String longId ("AnEntryLeftBehindByAMuchLaterReleaseOfThisPlugIn_x");
-    juce::XmlElement state ("Marrowfen");
-    auto* params = state.createNewChildElement ("Parameters");
-    auto* entry = params->createNewChildElement ("PARAM");
-    entry->setAttribute ("id", longId);
-    entry->setAttribute ("value", "1");
-    entry->setAttribute ("extra", "2");
-    presets.setStateXml (&state);
+    const auto file = temp.folder.getChildFile ("Cluttered.mf");
+    ASSERT_TRUE (writeText (file, presetFile ("Marrowfen", " product=\"Tovel v2\"",
+                                              "<Parameters kind=\"x\">text<PARAM id=\"Size\" value=\"410\" extra=\"1\"><Inner/></PARAM>"
+                                              "<PARAM id=\"Size\" value=\"590\"/><PARAM id=\"Gain\" value=\"3\"/>"
+                                              "<Other id=\"Mix\" value=\"7\"/><PARAM value=\"4\"/><PARAM id=\"Mode\"/>"
+                                              "<PARAM id=\"Repeats\" value=\"nan\"/><![CDATA[more]]>"
+                                              "<PARAM id=\"Mix\" value=\"12\"/></Parameters>")));
+    presets.loadPreset (file);
+    EXPECT_EQ (value (processor, kParameter_Size), heldValue (kParameter_Size, 410.0f));
+    EXPECT_EQ (value (processor, kParameter_Mix), heldValue (kParameter_Mix, 12.0f));
+    EXPECT_EQ (value (processor, kParameter_Repeats), 15.0f);
+    EXPECT_EQ (value (processor, kParameter_Mode), 1.0f);
 
-    const auto file = temp.folder.getChildFile ("Wrapped.mf");
-    presets.savePreset (file);
-    const auto text = file.loadFileAsString();
+    const auto copy = temp.folder.getChildFile ("Copy.mf");
+    presets.savePreset (copy);
+    const auto xml = juce::parseXML (copy);
+    ASSERT_NE (xml, nullptr);
+    const auto* params = xml->getChildByName ("Parameters");
+    ASSERT_NE (params, nullptr);
+    EXPECT_EQ (params->getNumAttributes(), 0);
+    juce::StringArray ids;
+    for (const auto* entry : params->getChildIterator())
+    {
+        EXPECT_EQ (entry->getTagName(), juce::String ("PARAM"));
+        EXPECT_EQ (entry->getNumAttributes(), 2);
+        EXPECT_EQ (entry->getNumChildElements(), 0);
+        ids.add (entry->getStringAttribute ("id"));
+    }
+    ids.sort (false);
+    juce::StringArray expected;
+    for (const auto& id : allParameterIds())
+        expected.add (id);
+    expected.sort (false);
+    EXPECT_EQ (ids, expected);
 
-    // ' id="…"' is 56 characters: no wrap before "value"; with ' value="1"' the line's attributes
-    // reach 66, so "extra" goes on a new line, its name under the name of the first attribute.
-    const auto expected = "    <PARAM id=\"" + longId + "\" value=\"1\"\r\n" + juce::String::repeatedString (" ", 10) + " extra=\"2\"/>\r\n";
-    EXPECT_TRUE (text.contains (expected)) << text;
-    // The parameters the entry lacks were appended after it in their own order.
-    EXPECT_TRUE (text.contains ("  <Parameters>\r\n    <PARAM id=\"" + longId)) << text;
+    MarrowfenTemplateAudioProcessor other;
+    other.getPresetManager().loadPreset (copy);
+    EXPECT_EQ (allValues (other), allValues (processor));
 }
 
 namespace
@@ -178,6 +201,15 @@ std::vector<LoadCase> loadCases()
           presetFile ("Marrowfen", good, params.replace ("Parameters", "parameters")), Expect::nothing },
         { "another version", "Version.mf", presetFile ("Marrowfen", " product=\"Tovel v2\" version=\"0.1\"", params), Expect::loaded },
         { "no version", "NoVersion.mf", presetFile ("Marrowfen", " product=\"Tovel v2\"", params), Expect::loaded },
+        // "<?" where the parser does not take it for an instruction, or an instruction it steps over.
+        { "comment holding <?", "Comment.mf", presetFile ("Marrowfen", good, params.replace ("<Parameters>", "<Parameters><!-- <?x y?> -->z")), Expect::loaded },
+        { "CDATA holding <?", "Cdata.mf", presetFile ("Marrowfen", good, params.replace ("<Parameters>", "<Parameters><![CDATA[<?x y?> z]]>")), Expect::loaded },
+        { "attribute holding <?", "Attribute.mf", presetFile ("Marrowfen", good + " note=\"<?x?> y\"", params), Expect::loaded },
+        { "instruction before an element", "Before.mf", presetFile ("Marrowfen", good, params.replace ("<PARAM id=\"Mix\"", "<?x y?> <PARAM id=\"Mix\"")), Expect::loaded },
+        { "instructions outside the root", "Outside.mf", "<?a?>" + goodPreset (400.0f) + "<?b?>tail", Expect::loaded },
+        // The framework's parser would never return from these.
+        { "instruction before text", "Hang1.mf", presetFile ("Marrowfen", good, params.replace ("<Parameters>", "<Parameters><?x y?>z")), Expect::nothing },
+        { "instruction, comment, text", "Hang2.mf", presetFile ("Marrowfen", good, "<?x?> <!-- c --> z" + params), Expect::nothing },
         { "unknown entries", "Unknown.mf",
           presetFile ("Marrowfen", good, params.replace ("</Parameters>", "<PARAM id=\"Gain\" value=\"3\"/><Other/></Parameters>")),
           Expect::loaded },
@@ -463,13 +495,37 @@ TEST_F (PresetFixture, SaveWritesTheExactNameAndReplacesAnExistingFile)
     EXPECT_EQ (changes.deliver(), 1);
 }
 
-// Places no process can write to, not even one running as root.
+// On a fresh install the user's folder does not exist yet: the first save creates it.
+TEST_F (PresetFixture, SavingIntoAMissingFolderCreatesIt)
+{
+    setAsHost (processor, nonDefaultValues());
+    const auto target = temp.folder.getChildFile ("Presets/User/Mine.mf");
+    presets.savePreset (target);
+    ASSERT_TRUE (target.existsAsFile());
+    EXPECT_EQ (presets.getPresetPath(), target.getFullPathName());
+    EXPECT_EQ (changes.deliver(), 1);
+
+    MarrowfenTemplateAudioProcessor other;
+    other.getPresetManager().loadPreset (target);
+    EXPECT_EQ (allValues (other), allValues (processor));
+}
+
+// Places that cannot be written: a path through a file, and folders nobody may create files
+// in (under /proc even a process running as root may not; a read-only folder stops others).
 TEST_F (PresetFixture, SaveThatCannotBeWrittenChangesNothing)
 {
     const auto blocker = temp.folder.getChildFile ("IAmAFile");
     ASSERT_TRUE (writeText (blocker, "x"));
-    const juce::File targets[] = { temp.folder.getChildFile ("missing/folder/P.mf"), blocker.getChildFile ("P.mf"),
-                                   juce::File ("/proc/tovel-preset-test.mf") };
+    const auto readOnly = temp.folder.getChildFile ("ReadOnly");
+    ASSERT_TRUE (readOnly.createDirectory());
+    ASSERT_TRUE (readOnly.setReadOnly (true));
+    std::vector<juce::File> targets { blocker.getChildFile ("P.mf"), blocker.getChildFile ("User/P.mf"),
+                                      juce::File ("/proc/tovel-preset-test.mf"), juce::File ("/proc/tovel-preset-test/User/P.mf") };
+    if (! readOnly.hasWriteAccess())
+    {
+        targets.push_back (readOnly.getChildFile ("P.mf"));
+        targets.push_back (readOnly.getChildFile ("User/P.mf"));
+    }
 
     for (const auto& target : targets)
     {
@@ -480,8 +536,10 @@ TEST_F (PresetFixture, SaveThatCannotBeWrittenChangesNothing)
         EXPECT_EQ (presets.getPresetPath(), juce::String ("/somewhere/Earlier.mf"));
         EXPECT_EQ (changes.deliver(), 0);
     }
-    EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2);
+    EXPECT_EQ (readOnly.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
     EXPECT_EQ (blocker.loadFileAsString(), juce::String ("x"));
+    readOnly.setReadOnly (false);
 }
 
 // A preset's DTD may name other files; they are never read (a DTD naming "/dev/zero" would
@@ -540,18 +598,12 @@ TEST_F (PresetFixture, AValueThatIsNotANumberGivesTheDefault)
 TEST_F (PresetFixture, EncodingsOfPresetFiles)
 {
     const auto text = goodPreset (400.0f).replace ("UTF-8", "UTF-16");
-    juce::MemoryOutputStream utf16;
-    utf16.writeByte ((char) 0xff);
-    utf16.writeByte ((char) 0xfe);
-    for (auto c : text)
-        utf16.writeShort ((short) c);
-
     struct Case { const char* name; juce::MemoryBlock bytes; bool loads; };
-    auto bytesOf = [] (const std::string& s) { return juce::MemoryBlock (s.data(), s.size()); };
     const auto plain = goodPreset (400.0f).toStdString();
     const Case cases[] = {
         { "UTF-8 with byte order mark", bytesOf ("\xef\xbb\xbf" + plain), true },
-        { "UTF-16 with byte order mark", utf16.getMemoryBlock(), true },
+        { "UTF-16 little-endian with byte order mark", utf16 (text, false), true },
+        { "UTF-16 big-endian with byte order mark", utf16 (text, true), true },
         { "ends inside a UTF-8 sequence", bytesOf (plain.substr (0, plain.size() - 20) + "\xf7"), false },
         { "Latin-1 letter", bytesOf (std::string (plain).insert (50, "\xe9")), false },
     };
@@ -598,3 +650,143 @@ TEST_F (PresetFixture, DoubledAttributesSaveWhatIsInUse)
     other.getPresetManager().loadPreset (copy);
     EXPECT_EQ (allValues (other), allValues (processor));
 }
+
+#if ! JUCE_WINDOWS
+namespace
+{
+enum class Hostile { utf16LittleEndian, utf16BigEndian, utf8WithMark, utf8, fifo, folder, linkToDevice };
+
+// Makes "B.mf" between two good presets; true when it is a regular file (and so listed).
+bool makeHostile (Hostile kind, const juce::File& b)
+{
+    const auto text = goodPreset (400.0f).replace ("<Parameters>", "<Parameters><?pi data?>text");
+    switch (kind)
+    {
+        case Hostile::utf16LittleEndian: return b.replaceWithData (utf16 (text, false).getData(), utf16 (text, false).getSize());
+        case Hostile::utf16BigEndian: return b.replaceWithData (utf16 (text, true).getData(), utf16 (text, true).getSize());
+        case Hostile::utf8WithMark: return b.replaceWithData (bytesOf ("\xef\xbb\xbf" + text.toStdString()).getData(), (size_t) text.getNumBytesAsUTF8() + 3);
+        case Hostile::utf8: return b.replaceWithText (text);
+        case Hostile::fifo: return mkfifo (b.getFullPathName().toRawUTF8(), 0600) == 0;
+        case Hostile::folder: return b.createDirectory();
+        case Hostile::linkToDevice: return juce::File ("/dev/zero").createSymbolicLink (b, true);
+    }
+    return false;
+}
+} // namespace
+
+// Files that would freeze the message thread (the parser never returning, a read that waits
+// for a writer or never ends), loaded directly and reached by next and previous. Each step runs
+// against a deadline; nothing changes, and stepping passes over what is not a regular file.
+TEST (HostilePresets, NeitherLoadingNorSteppingFreezes)
+{
+    const std::pair<Hostile, const char*> cases[] = {
+        { Hostile::utf16LittleEndian, "UTF-16 little-endian, instruction inside an element" },
+        { Hostile::utf16BigEndian, "UTF-16 big-endian, instruction inside an element" },
+        { Hostile::utf8WithMark, "UTF-8 with byte order mark, instruction inside an element" },
+        { Hostile::utf8, "UTF-8, instruction inside an element" },
+        { Hostile::fifo, "FIFO" },
+        { Hostile::folder, "folder named like a preset" },
+        { Hostile::linkToDevice, "link to /dev/zero" },
+    };
+    const ScopedTempHome home;
+    for (const auto& [kind, name] : cases)
+    {
+        SCOPED_TRACE (name);
+        // Owned by the work, so that a stuck load never touches freed memory.
+        struct Subject
+        {
+            TempFolder temp;
+            MarrowfenTemplateAudioProcessor processor;
+            juce::File file (const char* n) const { return temp.folder.getChildFile (n); }
+        };
+        auto subject = std::make_shared<Subject>();
+        ASSERT_TRUE (writeText (subject->file ("A.mf"), goodPreset (310.0f)));
+        ASSERT_TRUE (writeText (subject->file ("C.mf"), goodPreset (330.0f)));
+        ASSERT_TRUE (makeHostile (kind, subject->file ("B.mf")));
+        const bool listed = kind < Hostile::fifo;
+        auto& presets = subject->processor.getPresetManager();
+        AlertRecorder alerts (presets);
+
+        struct Step { const char* from; int direction; const char* landsOn; };
+        const Step steps[] = { { "A.mf", 0, "A.mf" }, // load B directly: nothing happens
+                               { "A.mf", 1, listed ? "A.mf" : "C.mf" },
+                               { "C.mf", -1, listed ? "C.mf" : "A.mf" } };
+        for (const auto& step : steps)
+        {
+            SCOPED_TRACE (step.direction);
+            presets.loadPreset (subject->file (step.from));
+            const auto before = allValues (subject->processor);
+            ASSERT_TRUE (finishesWithin (std::chrono::seconds (1), [subject, direction = step.direction] {
+                auto& pm = subject->processor.getPresetManager();
+                direction == 0 ? pm.loadPreset (subject->file ("B.mf"))
+                               : direction > 0 ? pm.loadNextPreset() : pm.loadPreviousPreset();
+            }));
+            EXPECT_EQ (presets.getPresetPath(), subject->file (step.landsOn).getFullPathName());
+            if (juce::String (step.landsOn) == step.from)
+                EXPECT_EQ (allValues (subject->processor), before);
+            else
+                EXPECT_EQ (value (subject->processor, kParameter_Size),
+                           heldValue (kParameter_Size, juce::String (step.landsOn) == "C.mf" ? 330.0f : 310.0f));
+        }
+        EXPECT_TRUE (alerts.shown.empty());
+    }
+}
+
+// tools/install.sh lays out the preset root: the default preset in Factory and an empty User
+// folder, and keeps what a user changed there. It runs here with its build steps stubbed out and
+// this build's default-preset writer and bundle standing in for the ones it would make.
+TEST (Install, LaysOutThePresetRootAndKeepsTheUsersFiles)
+{
+    const ScopedTempHome home;
+    const TempFolder project;
+    const auto tools = project.folder.getChildFile ("tools");
+    ASSERT_TRUE (tools.createDirectory());
+    ASSERT_TRUE (juce::File (TOVEL_SOURCE_DIR "/tools/install.sh").copyFileTo (tools.getChildFile ("install.sh")));
+    for (const auto* stub : { "setup-deps.sh", "build.sh" })
+    {
+        ASSERT_TRUE (writeText (tools.getChildFile (stub), "#!/bin/sh\nexit 0\n"));
+        ASSERT_TRUE (tools.getChildFile (stub).setExecutePermission (true));
+    }
+    const auto built = project.folder.getChildFile ("build-install");
+    ASSERT_TRUE (built.createDirectory());
+    ASSERT_TRUE (juce::File (TOVEL_DEFAULT_PRESET_TOOL).createSymbolicLink (built.getChildFile ("tovel_default_preset"), true));
+    ASSERT_TRUE (writeText (built.getChildFile ("tovel-module.env"), "TOVEL_VST3_BUNDLE='" TOVEL_VST3_BUNDLE "'\n"));
+
+    auto install = [&] {
+        juce::ChildProcess run;
+        if (! run.start (juce::StringArray { "/bin/bash", tools.getChildFile ("install.sh").getFullPathName() }))
+            return false;
+        const auto output = run.readAllProcessOutput();
+        EXPECT_TRUE (run.waitForProcessToFinish (60000));
+        EXPECT_EQ (run.getExitCode(), 0u) << output;
+        return true;
+    };
+    const auto root = juce::File (kProductPresetPath);
+    const auto defaultPreset = root.getChildFile ("Factory/Default.mf");
+
+    ASSERT_TRUE (install());
+    ASSERT_TRUE (defaultPreset.existsAsFile());
+    EXPECT_EQ (defaultPreset.getFullPathName(), juce::File (kDefaultPresetPath).getFullPathName());
+    ASSERT_TRUE (root.getChildFile ("User").isDirectory());
+    EXPECT_EQ (root.getChildFile ("User").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+
+    MarrowfenTemplateAudioProcessor processor;
+    setAsHost (processor, nonDefaultValues());
+    processor.getPresetManager().loadPreset (defaultPreset);
+    EXPECT_EQ (allValues (processor), defaultValues());
+    EXPECT_EQ (processor.getPresetManager().getPresetPath(), defaultPreset.getFullPathName());
+
+    // The same bytes a user's save of the defaults writes.
+    MarrowfenTemplateAudioProcessor fresh;
+    const auto saved = home.home().getChildFile ("saved.mf");
+    fresh.getPresetManager().savePreset (saved);
+    EXPECT_EQ (defaultPreset.loadFileAsString(), saved.loadFileAsString());
+
+    const auto edited = goodPreset (444.0f);
+    ASSERT_TRUE (writeText (defaultPreset, edited));
+    ASSERT_TRUE (writeText (root.getChildFile ("User/Mine.mf"), goodPreset (333.0f)));
+    ASSERT_TRUE (install());
+    EXPECT_EQ (defaultPreset.loadFileAsString(), edited);
+    EXPECT_EQ (root.getChildFile ("User/Mine.mf").loadFileAsString(), goodPreset (333.0f));
+}
+#endif

@@ -19,7 +19,7 @@ TEST (ProductConstants, PresetPaths)
 {
     EXPECT_EQ (kManufacturer, "Marrowfen");
     EXPECT_EQ (kProductName, "Tovel v2");
-    EXPECT_EQ (kProductVersion, "2.0.3");
+    EXPECT_EQ (kProductVersion, JucePlugin_VersionString); // the version the build is given
     EXPECT_EQ (kPresetExtension, "*.mf");
 #if JUCE_WINDOWS
     EXPECT_EQ (kProductPresetPath, "C:/Program Files/Common Files/Marrowfen/Tovel v2/Presets");

@@ -5,10 +5,17 @@
 #include "AudioTestSupport.h"
 #include "Repeater.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <tuple>
 #include <vector>
+
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace tovel_test;
 
@@ -49,6 +56,58 @@ Output run (Repeater& engine, const std::vector<float>& inL, const std::vector<f
                          c.direction, c.probability, out.left.data(), inR != nullptr ? out.right.data() : nullptr,
                          out.gain.data(), n);
     return out;
+}
+
+// While it lives, mapping more than `room` bytes beyond what the process has mapped now fails,
+// as it does when the system is out of memory.
+class AddressSpaceCap
+{
+public:
+    explicit AddressSpaceCap (size_t room)
+    {
+        getrlimit (RLIMIT_AS, &saved);
+        rlimit cap = saved;
+        cap.rlim_cur = std::min<rlim_t> (saved.rlim_cur, mappedNow() + room);
+        setrlimit (RLIMIT_AS, &cap);
+    }
+    ~AddressSpaceCap() { setrlimit (RLIMIT_AS, &saved); }
+    AddressSpaceCap (const AddressSpaceCap&) = delete;
+    AddressSpaceCap& operator= (const AddressSpaceCap&) = delete;
+
+private:
+    static size_t mappedNow()
+    {
+        size_t pages = 0;
+        if (FILE* statm = std::fopen ("/proc/self/statm", "r"))
+        {
+            if (std::fscanf (statm, "%zu", &pages) != 1)
+                pages = 0;
+            std::fclose (statm);
+        }
+        return pages * static_cast<size_t> (sysconf (_SC_PAGESIZE));
+    }
+
+    rlimit saved {};
+};
+
+// The pages of a history that the system holds in memory: all, or those wholly above the cells
+// before `fromCell`.
+size_t residentPages (const Repeater& engine, const float* history, int32_t fromCell = 0)
+{
+    const auto page = static_cast<size_t> (sysconf (_SC_PAGESIZE));
+    const size_t pages = (static_cast<size_t> (engine.bufferSize) * sizeof (float) + page - 1) / page;
+    std::vector<unsigned char> resident (pages);
+    if (mincore (const_cast<float*> (history), pages * page, resident.data()) != 0)
+        return pages;
+    size_t count = 0;
+    for (size_t p = (static_cast<size_t> (fromCell) * sizeof (float) + page - 1) / page; p < pages; ++p)
+        count += resident[p] & 1u;
+    return count;
+}
+
+bool sameBits (float a, float b)
+{
+    return std::memcmp (&a, &b, sizeof (float)) == 0;
 }
 
 // Every field of the engine except the histories.
@@ -399,42 +458,90 @@ TEST_F (RepeaterTest, EmptyBlockChangesNothing)
     EXPECT_EQ (gain, -3.0f);
 }
 
-// reset in the middle of an event: histories cleared, the next sample starts a new event at
-// position 1. prepare at another rate does the same with histories sized for that rate.
-TEST_F (RepeaterTest, ResetAndPrepareReturnToIdleWithClearedHistories)
+// prepare at another rate in the middle of an event: idle, with histories sized for that rate and
+// cleared; the next sample starts a new event at position 1.
+TEST_F (RepeaterTest, PrepareReturnsToIdleWithClearedHistories)
 {
-    for (bool viaPrepare : { false, true })
-    {
-        SCOPED_TRACE (viaPrepare ? "prepare" : "reset");
-        engine.prepare (48000.0f);
-        queueDraws ({ kMax, kMax, 0 });
-        const auto x = ramp (5000);
-        const std::vector<float> y (5000, 0.5f);
-        run (engine, x, &y, { 1.0f, 0.05f, 1.0f, 0, 1.0f });
-        ASSERT_GT (engine.pos, 0);
+    engine.prepare (48000.0f);
+    queueDraws ({ kMax, kMax, 0 });
+    const auto x = ramp (5000);
+    const std::vector<float> y (5000, 0.5f);
+    run (engine, x, &y, { 1.0f, 0.05f, 1.0f, 0, 1.0f });
+    ASSERT_GT (engine.pos, 0);
 
-        if (viaPrepare)
-            engine.prepare (96000.0f);
-        else
-            engine.reset();
+    engine.prepare (96000.0f);
+
+    EXPECT_EQ (engine.pos, 0);
+    EXPECT_EQ (engine.repeatIndex, 0);
+    EXPECT_EQ (engine.gain, 0.0f);
+    EXPECT_EQ (engine.direction, 0);
+    EXPECT_EQ (engine.bufferSize, 96000 * 30);
+    for (int i = 0; i < engine.bufferSize; ++i)
+    {
+        ASSERT_EQ (engine.bufL[i], 0.0f) << i;
+        ASSERT_EQ (engine.bufR[i], 0.0f) << i;
+    }
+
+    queueDraws ({ 0, kHalf, 0 });
+    const auto start = drawCount();
+    const auto out = run (engine, ramp (100), nullptr, {});
+    EXPECT_EQ (drawCount() - start, 3);
+    EXPECT_EQ (engine.bufL[1], x[0]);
+    EXPECT_EQ (out.left[0], x[0] / 480.0f);
+}
+
+// reset in the middle of an event: idle, and everything after it sounds as if the histories had
+// been cleared, although the restart leaves the old samples in memory. The samples before it are
+// negative and NaN, so that a stale cell read even at weight 0 would show: a cleared cell gives
+// +0 there. Alternate reads position sliceLen (beyond anything the new event records) first and
+// position 0 (which only the end of an event writes) in the second replay; at a rate this low the
+// fade is zero samples long, so both are read at full weight too.
+TEST_F (RepeaterTest, ResetReturnsToIdleAndSoundsAsIfCleared)
+{
+    // The event after the reset: three passes of 480 samples, or of one sample at 150 Hz.
+    struct Case { const char* name; float rate; int eventLength; };
+    for (auto [name, rate, eventLength] : { Case { "48 kHz, weight 0", 48000.0f, 1440 }, Case { "150 Hz, full weight", 150.0f, 3 } })
+    {
+        SCOPED_TRACE (name);
+        std::vector<float> stale (3000, -1.0f);
+        for (size_t i = 0; i < stale.size(); i += 7)
+            stale[i] = std::numeric_limits<float>::quiet_NaN();
+        const auto after = ramp (eventLength);
+        const Controls controls { 0.0f, 0.05f, 0.0f, 2, 1.0f };
+
+        // One short event that ends (position 0 written), then a long one cut off by the reset.
+        engine.prepare (rate);
+        queueDraws ({ 0, 0, 0 });
+        const std::vector<float> shortEvent (stale.begin(), stale.begin() + eventLength / 3);
+        run (engine, shortEvent, &shortEvent, { 0.0f, 0.05f, 0.0f, 0, 1.0f });
+        ASSERT_EQ (engine.pos, 0);
+        queueDraws ({ kMax, kMax, 0 });
+        run (engine, stale, &stale, { 1.0f, 0.05f, 1.0f, 0, 1.0f });
+        ASSERT_GT (engine.pos, 0);
+        engine.reset();
 
         EXPECT_EQ (engine.pos, 0);
         EXPECT_EQ (engine.repeatIndex, 0);
         EXPECT_EQ (engine.gain, 0.0f);
         EXPECT_EQ (engine.direction, 0);
-        EXPECT_EQ (engine.bufferSize, viaPrepare ? 96000 * 30 : 48000 * 30);
-        for (int i = 0; i < engine.bufferSize; ++i)
-        {
-            ASSERT_EQ (engine.bufL[i], 0.0f) << i;
-            ASSERT_EQ (engine.bufR[i], 0.0f) << i;
-        }
+        EXPECT_EQ (engine.bufferSize, static_cast<int> (rate) * 30);
 
         queueDraws ({ 0, kHalf, 0 });
         const auto start = drawCount();
-        const auto out = run (engine, ramp (100), nullptr, {});
+        const auto out = run (engine, after, &after, controls);
         EXPECT_EQ (drawCount() - start, 3);
-        EXPECT_EQ (engine.bufL[1], x[0]);
-        EXPECT_EQ (out.left[0], viaPrepare ? x[0] / 480.0f : x[0] / 240.0f);
+        EXPECT_EQ (engine.pos, 0) << "the event did not end on its last sample";
+
+        Repeater fresh;
+        fresh.prepare (rate);
+        queueDraws ({ 0, kHalf, 0 });
+        const auto cleared = run (fresh, after, &after, controls);
+        ASSERT_EQ (fresh.numRepeats, 3);
+        for (size_t j = 0; j < after.size(); ++j)
+        {
+            ASSERT_TRUE (sameBits (out.left[j], cleared.left[j])) << "sample " << j << ": " << out.left[j];
+            ASSERT_TRUE (sameBits (out.right[j], cleared.right[j])) << "sample " << j << ": " << out.right[j];
+        }
         clearDraws();
     }
 }
@@ -476,9 +583,14 @@ TEST_F (RepeaterTest, EngineWithoutHistoryIsHarmless)
         SCOPED_TRACE (failing == 0 ? "first history refused" : "second history refused");
         Repeater starved;
         starved.prepare (44100.0f);
+        // The histories are mapped straight from the system, so the way to refuse them is a cap
+        // on the address space: room for half a history, or for one and a half. At this rate a
+        // history takes 960 MB, which leaves anything else running room enough meanwhile.
+        constexpr float hugeRate = 8.0e6f;
+        const auto history = static_cast<size_t> (hugeRate * 30.0f) * sizeof (float);
         {
-            AllocationWindow refuse (failing);
-            starved.prepare (48000.0f);
+            AddressSpaceCap cap (failing == 0 ? history / 2 : history + history / 2);
+            starved.prepare (hugeRate);
         }
         EXPECT_EQ (starved.bufL, nullptr);
         EXPECT_EQ (starved.bufR, nullptr);
@@ -489,4 +601,57 @@ TEST_F (RepeaterTest, EngineWithoutHistoryIsHarmless)
         ASSERT_NE (starved.bufL, nullptr);
         EXPECT_EQ (starved.bufferSize, 48000 * 30);
     }
+}
+
+// Memory goes only to what is written: after 10 s of audio at the default settings with restarts
+// along the way, no page of a history above the longest slice recorded is resident, and the
+// histories no engine writes (the right one of a mono engine) hold no memory at all. Restarting
+// touches nothing.
+TEST_F (RepeaterTest, OnlyWhatIsRecordedTakesMemory)
+{
+    Repeater left, right, linked; // as in Separate, and as in Link
+    Repeater* engines[] = { &left, &right, &linked };
+    for (auto* e : engines)
+    {
+        e->prepare (48000.0f);
+        e->reset();
+    }
+    const Controls defaults { 120.0f / 570.0f, 0.05f, 10.0f / 45.0f, 0, 1.0f };
+    std::srand (2024u);
+    std::vector<float> inL (64), inR (64), outL (64), outR (64), gain (64);
+    int32_t longest[3] = {};
+    // Every event at these settings lasts over 2000 samples, so each is current at the end of
+    // some 64-sample block: the largest sliceLen seen there is the longest slice recorded.
+    for (int block = 0; block < 48000 * 10 / 64; ++block)
+    {
+        for (size_t i = 0; i < 64; ++i)
+        {
+            inL[i] = static_cast<float> (std::rand() % 2001 - 1000) * 0.001f;
+            inR[i] = -inL[i];
+        }
+        left.processBlock (inL.data(), nullptr, defaults.size, defaults.envelope, defaults.repeats, 0, 1.0f,
+                           outL.data(), nullptr, gain.data(), 64);
+        right.processBlock (inR.data(), nullptr, defaults.size, defaults.envelope, defaults.repeats, 0, 1.0f,
+                            outR.data(), nullptr, gain.data(), 64);
+        linked.processBlock (inL.data(), inR.data(), defaults.size, defaults.envelope, defaults.repeats, 0, 1.0f,
+                             outL.data(), outR.data(), gain.data(), 64);
+        for (size_t e = 0; e < 3; ++e)
+            longest[e] = std::max (longest[e], engines[e]->sliceLen);
+        if (block % 1000 == 999)
+            for (auto* e : engines)
+                e->reset();
+    }
+
+    for (size_t e = 0; e < 3; ++e)
+    {
+        SCOPED_TRACE (e == 0 ? "left" : e == 1 ? "right" : "linked");
+        ASSERT_GT (longest[e], 1000);
+        ASSERT_LT (longest[e], 48000); // so the check below is not empty
+        EXPECT_GT (residentPages (*engines[e], engines[e]->bufL), 0u);
+        EXPECT_EQ (residentPages (*engines[e], engines[e]->bufL, longest[e] + 1), 0u);
+    }
+    EXPECT_EQ (residentPages (left, left.bufR), 0u);
+    EXPECT_EQ (residentPages (right, right.bufR), 0u);
+    EXPECT_GT (residentPages (linked, linked.bufR), 0u);
+    EXPECT_EQ (residentPages (linked, linked.bufR, longest[2] + 1), 0u);
 }

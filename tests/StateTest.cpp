@@ -142,6 +142,36 @@ TEST_F (StateFixture, RestoreIntoANewInstanceGivesBackEverything)
     EXPECT_EQ (stateOf (restored), block);
 }
 
+// Whatever a restore accepts, the next save writes in the plug-in's own form: a new instance
+// restoring it gets the same settings and saves the same block. Here a second block, without a
+// preset path, brings entries of every wrong shape into the restored tree.
+TEST_F (StateFixture, WhatARestoreAcceptsIsWrittenBackInAFormThatRestoresTheSame)
+{
+    restore (blockAround (goodState));
+    restore (blockAround (stateText ("Marrowfen", "", "<Parameters id=\"x\">junk<PARAM id=\"Size\" value=\"300\" extra=\"1\"><PARAM id=\"Mix\"/></PARAM>"
+                                                     "<PARM id=\"Mix\" value=\"5\"/><PARAM id=\"Mix\" value=\"40\"/><PARAM id=\"Mix\" value=\"41\"/>"
+                                                     "<PARAM id=\"Nope\" value=\"1\"/><PARAM id=\"&#xFFFFFFFF;\" value=\"1\"/></Parameters>")));
+    restore (blockAround (stateText ("Marrowfen", " presetPath=\"&#xFFFFFFFF;.mf\"", "")));
+    EXPECT_EQ (value (processor, kParameter_Size), heldValue (kParameter_Size, 300.0f));
+    EXPECT_EQ (value (processor, kParameter_Mix), heldValue (kParameter_Mix, 40.0f));
+    EXPECT_EQ (value (processor, kParameter_Repeats), 15.0f);
+    EXPECT_EQ (presets.getPresetPath(), restoredPath);
+
+    const auto block = stateOf (processor);
+    MarrowfenTemplateAudioProcessor restored;
+    restored.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (allValues (restored), allValues (processor));
+    EXPECT_EQ (restored.getPresetManager().getPresetPath(), restoredPath);
+    EXPECT_EQ (stateOf (restored), block);
+
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    ASSERT_NE (xml, nullptr);
+    ASSERT_NE (xml->getChildByName ("Parameters"), nullptr);
+    EXPECT_EQ (xml->getChildByName ("Parameters")->getNumChildElements(), 8);
+    for (const auto* entry : xml->getChildByName ("Parameters")->getChildIterator())
+        EXPECT_EQ (entry->getNumAttributes(), 2) << entry->toString();
+}
+
 // A host may restore on its own thread, too.
 TEST_F (StateFixture, RestoreOnAHostThreadSetsEveryValue)
 {
@@ -206,6 +236,7 @@ std::vector<RejectCase> rejectedBlocks()
         { "processing instruction before text", blockAround (stateText ("Marrowfen", " presetPath=\"/x/Y.mf\"", "<?p?>text" + stateParameters)) },
         { "processing instruction in Parameters",
           blockAround (stateText ("Marrowfen", " presetPath=\"/x/Y.mf\"", stateParameters.replace ("<Parameters>", "<Parameters><?x y?>z"))) },
+        { "hex character reference at the end", blockAroundBytes (stateText ("Marrowfen", " presetPath=\"/x/Y.mf\"", stateParameters).toStdString().substr (0, 70) + "&#x4") },
         { "Latin-1 text", blockAroundBytes (stateText ("Marrowfen", " presetPath=\"/x/Y.mf\"", stateParameters).toStdString().insert (60, "\xe9")) },
         { "binary junk", [] { juce::MemoryBlock b (64); for (size_t i = 0; i < 64; ++i) b[i] = (char) (i * 37 + 11); return b; }() },
     };
@@ -256,6 +287,9 @@ std::vector<AcceptCase> acceptedBlocks()
                                                               stateParameters.replace ("Parameters", "parameters"))), false, true },
         { "no XML declaration", blockAround ("<Marrowfen presetPath=\"" + restoredPath + "\">" + stateParameters + "</Marrowfen>"), true, true },
         { "declaration after blanks", blockAround (" \r\n" + stateText ("Marrowfen", " presetPath=\"" + restoredPath + "\"", stateParameters)), true, true },
+        { "instruction before an element", blockAround (stateText ("Marrowfen", " presetPath=\"" + restoredPath + "\"", "<?p q?>" + stateParameters)), true, true },
+        { "<? in a comment and in CDATA", blockAround (stateText ("Marrowfen", " presetPath=\"" + restoredPath + "\"",
+                                                                  "<!-- <?p?> -->y<![CDATA[<?q?>]]>" + stateParameters)), true, true },
         { "comment and text inside", blockAround (stateText ("Marrowfen", " presetPath=\"" + restoredPath + "\"", "<!-- x -->y" + stateParameters)), true, true },
         { "no presetPath", blockAround (stateText ("Marrowfen", "", stateParameters)), true, false },
         { "empty presetPath", blockAround (stateText ("Marrowfen", " presetPath=\"\"", stateParameters)), true, false },
@@ -335,6 +369,11 @@ TEST (PresetPathGuard, RestoreOnHostThreadWhileMessageThreadReads)
         blocks.push_back (blockAround (stateText ("Marrowfen", " presetPath=\"" + paths[i] + "\"", "")));
     }
     paths.add (kDefaultPresetPath);
+    // Path and name are read one after the other, and a restore may land between the two reads:
+    // each must be whole, not the pair matching.
+    juce::StringArray names;
+    for (const auto& path : paths)
+        names.add (juce::File (path).getFileNameWithoutExtension());
 
     std::atomic<bool> done { false };
     std::thread host ([&] {
@@ -350,7 +389,7 @@ TEST (PresetPathGuard, RestoreOnHostThreadWhileMessageThreadReads)
     {
         const auto path = presets.getPresetPath();
         const auto name = presets.getPresetName();
-        allWhole = allWhole && paths.contains (path) && name.startsWith (path == kDefaultPresetPath ? "Default" : "Preset ");
+        allWhole = allWhole && paths.contains (path) && names.contains (name);
         juce::MemoryBlock saved;
         processor.getStateInformation (saved);
         ++reads;

@@ -9,7 +9,11 @@
 #include "PluginProcessor.h"
 #include "ProductConstants.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <future>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -166,6 +170,37 @@ struct AlertRecorder
 
     std::vector<juce::MessageBoxOptions> shown;
 };
+
+// Runs work on a thread of its own and tells whether it finished before the deadline, so that a
+// hang fails the test instead of stalling the run. A stuck thread is left behind with what the
+// work holds, so the work must own everything it touches (capture shared pointers).
+inline bool finishesWithin (std::chrono::milliseconds deadline, std::function<void()> work)
+{
+    auto done = std::make_shared<std::promise<void>>();
+    auto finished = done->get_future();
+    std::thread ([done, work = std::move (work)]() mutable {
+        work();
+        work = nullptr; // what it holds goes before the waiting thread goes on
+        done->set_value();
+    }).detach();
+    return finished.wait_for (deadline) == std::future_status::ready;
+}
+
+// Text as a file in UTF-16 with its byte order mark.
+inline juce::MemoryBlock utf16 (const juce::String& text, bool bigEndian)
+{
+    juce::MemoryOutputStream out;
+    out.writeByte ((char) (bigEndian ? 0xfe : 0xff));
+    out.writeByte ((char) (bigEndian ? 0xff : 0xfe));
+    for (auto c : text)
+        bigEndian ? out.writeShortBigEndian ((short) c) : out.writeShort ((short) c);
+    return out.getMemoryBlock();
+}
+
+inline juce::MemoryBlock bytesOf (const std::string& s)
+{
+    return juce::MemoryBlock (s.data(), s.size());
+}
 
 inline bool writeText (const juce::File& f, const juce::String& text)
 {

@@ -1,8 +1,6 @@
 // The real-time side of the processor: preparation, restart and the audio callback.
 #include "PluginProcessor.h"
 
-#include "ParameterIds.h"
-
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -82,22 +80,20 @@ void MarrowfenTemplateAudioProcessor::processBlock (juce::AudioBuffer<float>& bu
 
     // A value that is not a number (a host's automation can hand one over) would become a sample
     // count or index outside the histories; such a value counts as the parameter's default.
-    auto raw = [this] (const juce::String& id)
+    float value[numParameters];
+    for (int i = 0; i < numParameters; ++i)
     {
-        const float value = parameters.getRawParameterValue (id)->load();
-        if (std::isfinite (value))
-            return value;
-        const auto* parameter = parameters.getParameter (id);
-        return parameter->convertFrom0to1 (parameter->getDefaultValue());
-    };
-    const float sizeValue = raw (kParameter_Size);
-    const float repeatsValue = raw (kParameter_Repeats);
-    const float probabilityValue = raw (kParameter_Probability);
-    const auto direction = static_cast<int32_t> (raw (kParameter_Direction));
-    const float envelopeValue = raw (kParameter_Envelope);
-    const auto stereo = static_cast<int32_t> (raw (kParameter_Stereo));
-    const auto mode = static_cast<int32_t> (raw (kParameter_Mode));
-    const float mixValue = raw (kParameter_Mix);
+        const float raw = rawValues[i]->load();
+        value[i] = std::isfinite (raw) ? raw : rawDefaults[i];
+    }
+    const float sizeValue = value[0];
+    const float repeatsValue = value[1];
+    const float probabilityValue = value[2];
+    const auto direction = static_cast<int32_t> (value[3]);
+    const float envelopeValue = value[4];
+    const auto stereo = static_cast<int32_t> (value[5]);
+    const auto mode = static_cast<int32_t> (value[6]);
+    const float mixValue = value[7];
 
     const float size = (sizeValue - 30.0f) / 570.0f;
     const float repeats = (repeatsValue - 5.0f) / 45.0f;
@@ -123,31 +119,93 @@ void MarrowfenTemplateAudioProcessor::processBlock (juce::AudioBuffer<float>& bu
     } while (done < n);
 }
 
+namespace
+{
+// One channel's mix: in Sum the dry signal first fills the wet path wherever no repeat plays
+// (g near 0), then dry and wet are mixed by the smoothed Mix. `gain` is read only in Sum,
+// `mixValues` only while Mix glides (otherwise every value is `mix`).
+template <bool sum, bool gliding>
+inline float mixSample (float dry, float wet, const float* gain, const float* mixValues, float mix, int i)
+{
+    if constexpr (sum)
+        wet = (1.0f - gain[i]) * dry + wet;
+    const float m = gliding ? mixValues[i] : mix;
+    return (1.0f - m) * dry + m * wet;
+}
+
+// Into the host's channel that holds the dry signal.
+template <bool sum, bool gliding>
+void mixInPlace (float* __restrict channel, const float* __restrict wet, const float* __restrict gain,
+                 const float* __restrict mixValues, float mix, int n)
+{
+    for (int i = 0; i < n; ++i)
+        channel[i] = mixSample<sum, gliding> (channel[i], wet[i], gain, mixValues, mix, i);
+}
+
+// Into another channel (a mono input's dry signal feeding the right output).
+template <bool sum, bool gliding>
+void mixInto (float* __restrict out, const float* __restrict dry, const float* __restrict wet,
+              const float* __restrict gain, const float* __restrict mixValues, float mix, int n)
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = mixSample<sum, gliding> (dry[i], wet[i], gain, mixValues, mix, i);
+}
+
+struct ChannelMix
+{
+    float* out;
+    const float* dry; // == out: in place
+    const float* wet;
+    const float* gain;
+};
+
+template <bool sum, bool gliding>
+void mixChannels (const ChannelMix* channels, int count, const float* mixValues, float mix, int n)
+{
+    for (int c = 0; c < count; ++c)
+    {
+        const auto& ch = channels[c];
+        if (ch.out == ch.dry)
+            mixInPlace<sum, gliding> (ch.out, ch.wet, ch.gain, mixValues, mix, n);
+        else
+            mixInto<sum, gliding> (ch.out, ch.dry, ch.wet, ch.gain, mixValues, mix, n);
+    }
+}
+} // namespace
+
+// The engines read the host's channels directly and write only the work arrays; the mix then
+// writes the host's channels, each sample after its dry value has been read. A mono input feeding
+// a stereo output is the one case where a dry channel feeds two outputs: the right one is mixed
+// first, the left (in place) last.
 void MarrowfenTemplateAudioProcessor::processPiece (float* ch0, float* ch1, int ins, int outs, int n,
                                                     float size, float repeats, float probability, int32_t direction,
                                                     float envelope, int32_t stereo, int32_t mode, float mix)
 {
-    float* const dryLeft = blocks[dryL];
-    float* const dryRight = blocks[dryR];
     float* const wetLeft = blocks[wetL];
     float* const wetRight = blocks[wetR];
-    float* const outLeft = blocks[outL];
-    float* const outRight = blocks[outR];
+    const float* const dryLeft = ch0;
+    const float* const dryRight = ins > 1 && ch1 != nullptr ? ch1 : ch0;
+    const bool sum = mode == 0; // only Sum reads the smoothed gain flags
 
-    std::copy (ch0, ch0 + n, dryLeft);
-    if (ins > 1 && ch1 != nullptr)
-        std::copy (ch1, ch1 + n, dryRight);
-    else if (outs > 1)
-        std::copy (dryLeft, dryLeft + n, dryRight); // mono input feeding a stereo output
+    const bool gliding = ! mixSmoother.holds (mix);
+    if (gliding)
+        mixSmoother.process (mix, mixBuffer, n);
 
-    mixSmoother.process (mix, mixBuffer, n);
+    auto smooth = [sum, n] (SignalSmoother& smoother, float* gain)
+    {
+        if (sum)
+            smoother.process (gain, gain, n);
+        else
+            smoother.advance (gain, n);
+    };
 
+    const float* gainRight = gainR;
     if (outs <= 1)
     {
         displayChannelCount.store (1);
         repeaterL.processBlock (dryLeft, nullptr, size, envelope, repeats, direction, probability,
                                 wetLeft, nullptr, gainL, n);
-        gainSmootherL.process (gainL, gainL, n);
+        smooth (gainSmootherL, gainL);
         displaySliceLengthLeft.store (repeaterL.sliceSeconds);
     }
     else
@@ -157,8 +215,8 @@ void MarrowfenTemplateAudioProcessor::processPiece (float* ch0, float* ch1, int 
         {
             repeaterL.processBlock (dryLeft, dryRight, size, envelope, repeats, direction, probability,
                                     wetLeft, wetRight, gainL, n);
-            gainSmootherL.process (gainL, gainL, n);
-            std::copy (gainL, gainL + n, gainR);
+            smooth (gainSmootherL, gainL);
+            gainRight = gainL; // one engine, one gain flag for both channels
             displaySliceLengthLeft.store (repeaterL.sliceSeconds);
             displaySliceLengthRight.store (repeaterL.sliceSeconds);
         }
@@ -168,29 +226,23 @@ void MarrowfenTemplateAudioProcessor::processPiece (float* ch0, float* ch1, int 
                                     wetLeft, nullptr, gainL, n);
             repeaterR.processBlock (dryRight, nullptr, size, envelope, repeats, direction, probability,
                                     wetRight, nullptr, gainR, n);
-            gainSmootherL.process (gainL, gainL, n);
-            gainSmootherR.process (gainR, gainR, n);
+            smooth (gainSmootherL, gainL);
+            smooth (gainSmootherR, gainR);
             displaySliceLengthLeft.store (repeaterL.sliceSeconds);
             displaySliceLengthRight.store (repeaterR.sliceSeconds);
         }
     }
 
-    auto mixChannel = [this, mode, n] (const float* dry, float* wet, const float* gain, float* out)
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            if (mode == 0) // Sum: the dry signal fills the wet path wherever no repeat plays
-                wet[i] = (1.0f - gain[i]) * dry[i] + wet[i];
-            const float m = mixBuffer[i];
-            out[i] = (1.0f - m) * dry[i] + m * wet[i];
-        }
-    };
-
-    mixChannel (dryLeft, wetLeft, gainL, outLeft);
-    if (outs > 1)
-        mixChannel (dryRight, wetRight, gainR, outRight);
-
-    std::copy (outLeft, outLeft + n, ch0);
+    ChannelMix channels[2];
+    int count = 0;
     if (outs > 1 && ch1 != nullptr)
-        std::copy (outRight, outRight + n, ch1);
+        channels[count++] = { ch1, dryRight, wetRight, gainRight };
+    channels[count++] = { ch0, dryLeft, wetLeft, gainL };
+
+    if (sum)
+        gliding ? mixChannels<true, true> (channels, count, mixBuffer, mix, n)
+                : mixChannels<true, false> (channels, count, mixBuffer, mix, n);
+    else
+        gliding ? mixChannels<false, true> (channels, count, mixBuffer, mix, n)
+                : mixChannels<false, false> (channels, count, mixBuffer, mix, n);
 }

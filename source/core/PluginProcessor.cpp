@@ -38,6 +38,16 @@ MarrowfenTemplateAudioProcessor::MarrowfenTemplateAudioProcessor()
 
     parameters.state = juce::ValueTree (juce::Identifier ("Parameters"));
 
+    const juce::String* ids[numParameters] = { &kParameter_Size, &kParameter_Repeats, &kParameter_Probability,
+                                               &kParameter_Direction, &kParameter_Envelope, &kParameter_Stereo,
+                                               &kParameter_Mode, &kParameter_Mix };
+    for (int i = 0; i < numParameters; ++i)
+    {
+        rawValues[i] = parameters.getRawParameterValue (*ids[i]);
+        const auto* parameter = parameters.getParameter (*ids[i]);
+        rawDefaults[i] = parameter->convertFrom0to1 (parameter->getDefaultValue());
+    }
+
     for (auto& block : blocks)
         block = nullptr;
     gainL = nullptr;

@@ -47,8 +47,9 @@ public:
     std::atomic<float> displaySliceLengthRight { 0.5f };
 
 private:
-    // Indices into `blocks`.
-    enum BlockIndex { dryL, dryR, wetL, wetR, outL, outR, numBlocks };
+    // Indices into `blocks`, the engines' output per channel. There are no dry or mixed copies:
+    // the engines read the host's channels and the mix writes them.
+    enum BlockIndex { wetL, wetR, numBlocks };
 
     void releaseBlocks();
     void processPiece (float* ch0, float* ch1, int ins, int outs, int n,
@@ -58,6 +59,13 @@ private:
     juce::AudioProcessorValueTreeState parameters;
     marrowfen::PresetManager presetManager;
     marrowfen::PreferenceManager preferenceManager;
+
+    // The eight raw values in the host's order (Size, Repeats, Probability, Direction, Envelope,
+    // Stereo, Mode, Mix), taken once at construction so that a block looks nothing up by name,
+    // and each parameter's default as a raw value, which stands in for a value that is not a number.
+    static constexpr int numParameters = 8;
+    std::atomic<float>* rawValues[numParameters] {};
+    float rawDefaults[numParameters] {};
 
     float* blocks[numBlocks];
     int32_t lastStereo;

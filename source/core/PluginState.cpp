@@ -1,5 +1,6 @@
 // The host's saved state: the parameter state and the current preset path in one block.
 #include "PluginProcessor.h"
+#include "XmlGuard.h"
 
 void MarrowfenTemplateAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
@@ -8,7 +9,7 @@ void MarrowfenTemplateAudioProcessor::getStateInformation (juce::MemoryBlock& de
 
 // Reads the block the framework's copyXmlToBinary writes (magic number, text length, text), by the
 // framework's own rules, but parses the text through parseXmlText: the framework's reader hands
-// any bytes to an XML parser that can read past the end of text that is not valid UTF-8.
+// any bytes to an XML parser that some texts make read past their end or never return.
 void MarrowfenTemplateAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     constexpr juce::uint32 magic = 0x21324356;

@@ -1,10 +1,10 @@
 #include "PreferenceManager.h"
 
-#include "PresetManager.h"
+#include "XmlGuard.h"
 
 #include <charconv>
 #include <cmath>
-#include <string_view>
+#include <cstring>
 
 namespace marrowfen
 {
@@ -22,38 +22,44 @@ juce::String exactTextOf (double value)
     const auto result = std::to_chars (buffer, buffer + sizeof (buffer), value);
     return juce::String (buffer, (size_t) (result.ptr - buffer));
 }
-// Whether the framework may read this settings file. It reads XML from the file itself, so a
-// DOCTYPE naming another file (even "/dev/zero") would be read in full, and it parses any text it
-// finds. A file we wrote is small XML text without a DOCTYPE; anything else counts as a file that
-// cannot be read: defaults, and it is never overwritten.
-bool isSafeToOpen (const juce::File& file)
+
+enum class Judgement
 {
-    if (! file.existsAsFile())
-        return true; // missing (the first write creates it), or a folder, which the framework refuses
+    missing,  // the framework reads nothing; the first write creates it
+    readable, // the framework may read it
+    refused   // exists, but is not ours to read (or to overwrite)
+};
+
+// Whether the framework may read this settings file. It opens and reads the file itself, whatever
+// it is: a FIFO would block it for good, a device never end, and it hands any text to its XML
+// parser, and any file starting like its binary forms to their readers. A file we wrote is small
+// XML text; anything else counts as a file that cannot be read.
+Judgement judge (const juce::File& file)
+{
+    if (! file.exists())
+        return Judgement::missing;
 
     constexpr size_t maxBytes = 1 << 20;
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
-        return true; // unreadable: the framework finds it unreadable too
-    juce::MemoryBlock data;
-    in.readIntoMemoryBlock (data, (ssize_t) maxBytes + 1);
-    if (data.getSize() > maxBytes)
-        return false;
+    const auto data = readRegularFile (file, maxBytes);
+    if (! data.has_value())
+        return Judgement::refused;
 
-    const auto* text = static_cast<const char*> (data.getData());
-    const std::string_view view (text, data.getSize());
-    return view.find ('\0') == std::string_view::npos // also refuses the framework's binary forms
-           && view.find ("<!DOCTYPE") == std::string_view::npos
-           && isSafeXmlText (text, data.getSize());
+    const auto* bytes = static_cast<const char*> (data->getData());
+    const bool binaryForm = data->getSize() >= 4 && (std::memcmp (bytes, "PROP", 4) == 0 || std::memcmp (bytes, "CROP", 4) == 0);
+    return ! binaryForm && isSafeXmlFileForFramework (bytes, data->getSize()) ? Judgement::readable : Judgement::refused;
 }
 } // namespace
 
 PreferenceManager::PreferenceManager()
-    : companyName ("Marrowfen"), productName ("Tovel v2")
+    : PreferenceManager (juce::File(), juce::File())
 {
-    // Only the options are set here: the framework opens the files on the first get or set, so
-    // the short-lived processors that merely describe the plug-in never touch the disk.
-    juce::PropertiesFile::Options options;
+}
+
+PreferenceManager::PreferenceManager (juce::File user, juce::File allUsers)
+    : companyName ("Marrowfen"), productName ("Tovel v2"), userFile (std::move (user)), allUsersFile (std::move (allUsers))
+{
+    // Only the options are set here: the files are opened on the first get or set, so the
+    // short-lived processors that merely describe the plug-in never touch the disk.
     options.applicationName = productName;
     options.filenameSuffix = ".settings";
     options.folderName = companyName + "/" + productName + "/";
@@ -64,13 +70,35 @@ PreferenceManager::PreferenceManager()
     options.millisecondsBeforeSaving = 3000;
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     options.processLock = nullptr;
-    properties.setStorageParameters (options);
 }
 
 PreferenceManager::~PreferenceManager()
 {
-    properties.saveIfNeeded();
-    properties.closeFiles();
+    // The all-users settings are never changed, so only the user's can have anything to write.
+    if (userSettings != nullptr)
+        userSettings->saveIfNeeded();
+    userSettings.reset();
+    allUsersSettings.reset();
+}
+
+void PreferenceManager::openFiles()
+{
+    filesOpened = true;
+    auto allUsersOptions = options;
+    allUsersOptions.commonToAllUsers = true;
+    if (userFile == juce::File())
+        userFile = options.getDefaultFile();
+    if (allUsersFile == juce::File())
+        allUsersFile = allUsersOptions.getDefaultFile();
+
+    if (judge (userFile) != Judgement::refused)
+        userSettings = std::make_unique<juce::PropertiesFile> (userFile, options);
+    if (judge (allUsersFile) == Judgement::readable)
+    {
+        allUsersSettings = std::make_unique<juce::PropertiesFile> (allUsersFile, allUsersOptions);
+        if (userSettings != nullptr)
+            userSettings->setFallbackPropertySet (allUsersSettings.get());
+    }
 }
 
 // The user's settings, or null when the file exists but cannot be read. Such a file is someone
@@ -78,20 +106,9 @@ PreferenceManager::~PreferenceManager()
 // our one key on the next save.
 juce::PropertiesFile* PreferenceManager::usableUserSettings()
 {
-    if (! filesChecked)
-    {
-        // The framework opens the user's and the all-users file together.
-        filesChecked = true;
-        auto options = properties.getStorageParameters();
-        const auto userFile = options.getDefaultFile();
-        options.commonToAllUsers = true;
-        filesSafeToOpen = isSafeToOpen (userFile) && isSafeToOpen (options.getDefaultFile());
-    }
-    if (! filesSafeToOpen)
-        return nullptr;
-
-    auto* settings = properties.getUserSettings();
-    return settings != nullptr && settings->isValidFile() ? settings : nullptr;
+    if (! filesOpened)
+        openFiles();
+    return userSettings != nullptr && userSettings->isValidFile() ? userSettings.get() : nullptr;
 }
 
 double PreferenceManager::getPreference (juce::String key, double defaultValue)

@@ -1,11 +1,9 @@
 #include "PresetManager.h"
 
 #include "ProductConstants.h"
+#include "XmlGuard.h"
 
 #include <cmath>
-#include <cstdint>
-#include <limits>
-#include <string_view>
 
 namespace marrowfen
 {
@@ -22,101 +20,66 @@ const juce::XmlElement* findChildExactly (const juce::XmlElement& parent, const 
     return nullptr;
 }
 
-// An element may carry one attribute name twice. The tree keeps both, its lookups see the first
-// and its XML writer keeps the last, so a save would write another parameter (or value) than the
-// one in use. Keep the first of each name, as the lookups do.
-void keepFirstOfEachProperty (juce::ValueTree node)
+// The parameter tree as the plug-in itself writes it: one "PARAM" entry for each of our
+// parameters (from the first entry with its id), holding only the id and the value as a number.
+// Everything else a file or a host's block may hold (other elements and attributes, text,
+// doubled entries, other ids) is dropped, so that whatever was accepted is written back in a form
+// that is accepted again and gives the same settings. A value that is not a number would pass the
+// framework's range limits unchanged and reach the audio path as NaN: such an entry counts as
+// missing, so that parameter returns to its default like any other missing one.
+juce::ValueTree parameterTreeFrom (const juce::XmlElement& xml, const juce::AudioProcessorValueTreeState& parameters)
 {
-    juce::NamedValueSet kept;
-    for (int i = 0; i < node.getNumProperties(); ++i)
+    static const juce::Identifier entryType ("PARAM"), idProperty ("id"), valueProperty ("value");
+    juce::ValueTree tree (parameters.state.getType());
+    for (const auto* entry : xml.getChildIterator())
     {
-        const auto name = node.getPropertyName (i);
-        if (! kept.contains (name))
-            kept.set (name, node.getProperty (name));
+        if (entry->getTagName() != entryType.toString() || ! entry->hasAttribute (valueProperty.toString()))
+            continue;
+        const auto id = entry->getStringAttribute (idProperty);
+        const auto number = entry->getStringAttribute (valueProperty).getDoubleValue();
+        if (parameters.getParameter (id) == nullptr || std::isnan (number) || tree.getChildWithProperty (idProperty, id).isValid())
+            continue;
+        tree.appendChild (juce::ValueTree (entryType, { { idProperty, id }, { valueProperty, number } }), nullptr);
     }
-    if (kept.size() != node.getNumProperties())
-    {
-        node.removeAllProperties (nullptr);
-        for (const auto& p : kept)
-            node.setProperty (p.name, p.value, nullptr);
-    }
-    for (auto child : node)
-        keepFirstOfEachProperty (child);
-}
-
-// The parameter tree of a preset or a restored state. A value that is not a number would pass
-// the framework's range limits unchanged and reach the audio path as NaN: it counts as missing,
-// so that parameter returns to its default like any other missing value.
-juce::ValueTree parameterTreeFrom (const juce::XmlElement& xml)
-{
-    static const juce::Identifier valueProperty ("value");
-    auto tree = juce::ValueTree::fromXml (xml);
-    keepFirstOfEachProperty (tree);
-    for (auto child : tree)
-        if (child.hasProperty (valueProperty) && std::isnan ((float) child.getProperty (valueProperty)))
-            child.removeProperty (valueProperty, nullptr);
+    // A parameter the file lacks returns to its default. Its entry says so, or a later save would
+    // write it without a value.
+    for (auto* p : parameters.processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            if (parameters.getParameter (ranged->paramID) == ranged && ! tree.getChildWithProperty (idProperty, ranged->paramID).isValid())
+                tree.appendChild (juce::ValueTree (entryType, { { idProperty, ranged->paramID },
+                                                                { valueProperty, ranged->convertFrom0to1 (ranged->getDefaultValue()) } }),
+                                  nullptr);
     return tree;
 }
 
-// True when "<?" occurs only as the document's leading declaration.
-bool hasNoLaterProcessingInstruction (std::string_view text)
+// A character reference may name a number that is no character (beyond U+10FFFF, or negative);
+// the framework keeps it as bytes that are no UTF-8, and the next save would write another path.
+bool isWholeText (const juce::String& text)
 {
-    text = text.substr (0, text.find ('\0')); // the parser stops at the first zero byte
-    auto start = text.find_first_not_of (" \t\r\n");
-    if (start != std::string_view::npos && text.compare (start, 2, "<?") == 0)
-    {
-        const auto close = text.find ("?>", start + 2);
-        if (close == std::string_view::npos)
-            return true; // an unterminated declaration parses to nothing
-        start = close + 2;
-    }
-    else
-    {
-        start = 0;
-    }
-    return text.find ("<?", start) == std::string_view::npos;
+    return juce::CharPointer_UTF8::isValidString (text.toRawUTF8(), (int) text.getNumBytesAsUTF8());
 }
 
-// A preset is a few hundred bytes; anything far larger (or endless, such as a device) is not one.
+// A preset is a few hundred bytes; anything far larger is not one.
 constexpr size_t maxPresetFileBytes = 1 << 20;
 
 // Parses the file's text, not the file itself: a document parsed from a file may name external
 // files in its DTD (even "/dev/zero"), which the framework's parser would then read in full.
 std::unique_ptr<juce::XmlElement> parsePresetFile (const juce::File& file)
 {
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
-        return {};
+    const auto data = readRegularFile (file, maxPresetFileBytes);
+    return data.has_value() ? parseXmlBytes (data->getData(), data->getSize()) : nullptr;
+}
 
-    juce::MemoryBlock data;
-    in.readIntoMemoryBlock (data, (ssize_t) maxPresetFileBytes + 1);
-    if (data.getSize() > maxPresetFileBytes)
-        return {};
-
-    const auto* bytes = static_cast<const uint8_t*> (data.getData());
-    const auto size = data.getSize();
-    // UTF-16 text (marked by its byte order mark) is converted character by character, safely.
-    if (size >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff)))
-        return juce::parseXML (juce::String::createStringFromData (bytes, (int) size));
-
-    const size_t skip = (size >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf) ? 3 : 0;
-    return parseXmlText (reinterpret_cast<const char*> (bytes + skip), size - skip);
+// The topmost folder of the file's path that does not exist yet, or no file when its folder is there.
+juce::File firstMissingFolder (const juce::File& file)
+{
+    juce::File missing;
+    for (auto folder = file.getParentDirectory(); ! folder.exists() && folder != folder.getParentDirectory();
+         folder = folder.getParentDirectory())
+        missing = folder;
+    return missing;
 }
 } // namespace
-
-bool isSafeXmlText (const char* utf8, size_t numBytes)
-{
-    const auto length = (int) juce::jmin (numBytes, (size_t) std::numeric_limits<int>::max());
-    return utf8 != nullptr && juce::CharPointer_UTF8::isValidString (utf8, length)
-           && hasNoLaterProcessingInstruction (std::string_view (utf8, (size_t) length));
-}
-
-std::unique_ptr<juce::XmlElement> parseXmlText (const char* utf8, size_t numBytes)
-{
-    if (! isSafeXmlText (utf8, numBytes))
-        return {};
-    return juce::parseXML (juce::String::fromUTF8 (utf8, (int) juce::jmin (numBytes, (size_t) std::numeric_limits<int>::max())));
-}
 
 juce::MessageBoxOptions makeIncompatiblePresetAlert (const juce::String& presetName)
 {
@@ -166,9 +129,11 @@ juce::Array<juce::File> PresetManager::getPresetList() const
     auto files = folder.findChildFiles (juce::File::findFiles, false, kPresetExtension);
 
     // The directory listing on Linux matches the pattern ignoring case, while file names, sorting
-    // and equality there keep their case: "x.MF" is not a preset file.
+    // and equality there keep their case: "x.MF" is not a preset file. Only regular files are
+    // presets: the listing counts a FIFO or a device as a file, and reading one may never end.
     files.removeIf ([] (const juce::File& f) {
-        return ! f.getFileName().matchesWildcard (kPresetExtension, ! juce::File::areFileNamesCaseSensitive());
+        return ! f.getFileName().matchesWildcard (kPresetExtension, ! juce::File::areFileNamesCaseSensitive())
+               || ! isRegularFile (f);
     });
     return files;
 }
@@ -190,7 +155,7 @@ void PresetManager::loadPreset (juce::File file)
     if (child == nullptr)
         return;
 
-    parameters.replaceState (parameterTreeFrom (*child));
+    parameters.replaceState (parameterTreeFrom (*child, parameters));
     setPresetPath (file.getFullPathName());
 }
 
@@ -237,8 +202,22 @@ void PresetManager::savePreset (juce::File file)
     root.setAttribute ("product", kProductName);
     root.setAttribute ("version", kProductVersion);
 
+    // The user's folder does not exist before the first save into it. Folders made here are
+    // removed again when the file cannot be written, so that a failed save leaves nothing behind.
+    const auto createdFrom = firstMissingFolder (file);
+    if (createdFrom != juce::File())
+        file.getParentDirectory().createDirectory();
+
     if (root.writeTo (file, juce::XmlElement::TextFormat()))
+    {
         setPresetPath (file.getFullPathName());
+        return;
+    }
+
+    if (createdFrom != juce::File())
+        for (auto folder = file.getParentDirectory(); folder.deleteFile(); folder = folder.getParentDirectory())
+            if (folder == createdFrom)
+                break;
 }
 
 void PresetManager::showAlertForPreset (const juce::String& presetName)
@@ -275,10 +254,10 @@ void PresetManager::setStateXml (const juce::XmlElement* xml)
         return;
 
     if (const auto* child = findChildExactly (*xml, parameters.state.getType()))
-        parameters.replaceState (parameterTreeFrom (*child));
+        parameters.replaceState (parameterTreeFrom (*child, parameters));
 
     const auto restoredPath = xml->getStringAttribute ("presetPath");
-    if (restoredPath.isNotEmpty())
+    if (restoredPath.isNotEmpty() && isWholeText (restoredPath))
         setPresetPath (restoredPath);
 }
 } // namespace marrowfen

@@ -6,16 +6,6 @@
 
 namespace marrowfen
 {
-// True when the framework's XML parser can read this text without harm. It is not when the text
-// is not valid UTF-8 (the parser steps over the bytes a UTF-8 lead byte announces without looking
-// at them, so text ending inside such a sequence makes it read past the end of its buffer), or
-// when a processing instruction other than the leading declaration is followed by text inside an
-// element (the parser never returns). Our own formats hold neither.
-bool isSafeXmlText (const char* utf8, size_t numBytes);
-
-// Parses UTF-8 text as a complete XML document; text that is not safe gives no element.
-std::unique_ptr<juce::XmlElement> parseXmlText (const char* utf8, size_t numBytes);
-
 // The warning shown for a preset file of the wrong kind. Kept apart from the showing so that the
 // exact texts can be checked without opening a window.
 juce::MessageBoxOptions makeIncompatiblePresetAlert (const juce::String& presetName);

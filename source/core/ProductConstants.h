@@ -6,9 +6,24 @@
 // from its own earlier constants, and building them touches no file or folder.
 namespace marrowfen
 {
-const juce::String kManufacturer ("Marrowfen");
-const juce::String kProductName ("Tovel v2");
-const juce::String kProductVersion ("2.0.3");
+namespace productText
+{
+constexpr const char manufacturer[] = "Marrowfen";
+constexpr const char productName[] = "Tovel v2";
+constexpr const char productVersion[] = "2.0.3";
+
+constexpr bool same (const char* a, const char* b) { return *a == *b && (*a == 0 || same (a + 1, b + 1)); }
+
+// The build settings name the plug-in to the hosts and files; these texts name it to the
+// presets, alerts and the title. One without the other would be two plug-ins.
+static_assert (same (manufacturer, JucePlugin_Manufacturer), "the build's company name differs");
+static_assert (same (productName, JucePlugin_Name), "the build's plug-in name differs");
+static_assert (same (productVersion, JucePlugin_VersionString), "the build's version differs");
+} // namespace productText
+
+const juce::String kManufacturer (productText::manufacturer);
+const juce::String kProductName (productText::productName);
+const juce::String kProductVersion (productText::productVersion);
 const juce::String kPresetExtension ("*.mf"); // a wildcard pattern, not a bare extension
 
 #if JUCE_WINDOWS

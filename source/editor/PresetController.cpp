@@ -2,13 +2,103 @@
 
 #include "ProductConstants.h"
 
+#if JUCE_LINUX || JUCE_BSD
+ #include <unistd.h>
+#endif
+
 namespace marrowfen
 {
 namespace
 {
 #if JUCE_LINUX || JUCE_BSD
-// A native dialog that reports "cancelled" sooner than this was never seen by anybody.
-constexpr juce::uint32 kQuickExitMilliseconds = 500;
+// A helper that takes longer than this to print its version is taken as unable to run.
+constexpr int kHelperAnswerMilliseconds = 5000;
+
+// The program `name` as a shell would find it: the first executable file of that name in the
+// folders of PATH. Only absolute entries count: an empty or relative one would run whatever the
+// host's current folder holds.
+juce::File findOnPath (const char* name)
+{
+    for (const auto& folder : juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", {}), ":", ""))
+    {
+        if (! juce::File::isAbsolutePath (folder))
+            continue;
+
+        const auto program = juce::File (folder).getChildFile (name);
+
+        if (program.existsAsFile() && access (program.getFullPathName().toRawUTF8(), X_OK) == 0)
+            return program;
+    }
+
+    return {};
+}
+
+// The first of the desktop's folder openers found on PATH, with its arguments: the folder is
+// one argument of its own. Empty when there is none.
+juce::StringArray folderOpenerCommand (const juce::File& folder)
+{
+    struct Opener
+    {
+        const char* program;
+        const char* verb;
+    };
+
+    for (const auto& opener : { Opener { "xdg-open", nullptr }, Opener { "gio", "open" }, Opener { "kde-open", nullptr } })
+    {
+        const auto program = findOnPath (opener.program);
+
+        if (program == juce::File())
+            continue;
+
+        juce::StringArray command (program.getFullPathName());
+
+        if (opener.verb != nullptr)
+            command.add (opener.verb);
+
+        command.add (folder.getFullPathName());
+        return command;
+    }
+
+    return {};
+}
+
+// Whether the desktop helper that JUCE runs for a native dialog can run at all. JUCE picks
+// kdialog in a KDE session or when zenity is missing, else zenity; the one it would pick must be
+// on PATH and answer --version (a helper without a display to show on fails that). Asked once
+// for each PATH the process has, at the first dialog; when the answer is no, JUCE's own dialog
+// is shown, and when it is yes, whatever the helper answers ends the dialog.
+bool desktopDialogHelperRuns()
+{
+    static juce::String checkedPath;
+    static bool checked = false, runs = false;
+    const auto path = juce::SystemStats::getEnvironmentVariable ("PATH", {});
+
+    if (checked && path == checkedPath)
+        return runs;
+
+    const auto kdialog = findOnPath ("kdialog"), zenity = findOnPath ("zenity");
+    const bool kdeSession = juce::SystemStats::getEnvironmentVariable ("KDE_FULL_SESSION", {}).equalsIgnoreCase ("true");
+    const auto helper = kdialog != juce::File() && (kdeSession || zenity == juce::File()) ? kdialog : zenity;
+
+    runs = false;
+
+    if (helper != juce::File())
+    {
+        juce::ChildProcess probe;
+
+        if (probe.start (juce::StringArray (helper.getFullPathName(), "--version"), 0))
+        {
+            if (probe.waitForProcessToFinish (kHelperAnswerMilliseconds))
+                runs = probe.getExitCode() == 0;
+            else
+                probe.kill();
+        }
+    }
+
+    checked = true;
+    checkedPath = path;
+    return runs;
+}
 #endif
 
 void placeShapeButton (juce::Component& parent, Marrowfen_ShapeButton& button, juce::Button::Listener& listener,
@@ -132,61 +222,22 @@ juce::File PresetController::folderToReveal (const juce::File& preset)
 void PresetController::openDialog (const FileDialogRequest& request,
                                    const std::function<void (const juce::FileChooser&)>& callback)
 {
-    ++dialogGeneration;
-
     if (dialogOpener != nullptr)
+    {
         dialogOpener (request);
-    else
-        launchChooser (request, callback, true);
-}
+        return;
+    }
 
-void PresetController::launchChooser (const FileDialogRequest& request,
-                                      std::function<void (const juce::FileChooser&)> callback, bool native)
-{
+   #if JUCE_LINUX || JUCE_BSD
+    const bool native = desktopDialogHelperRuns();
+   #else
+    constexpr bool native = true;
+   #endif
+
     // Replacing the chooser closes a dialog that is still open, without its callback.
     chooser = std::make_unique<juce::FileChooser> (request.title, request.startFile, request.pattern,
                                                    native, false, nullptr);
-
-   #if JUCE_LINUX || JUCE_BSD
-    // The native dialog is a desktop helper program (zenity or kdialog). When none is installed
-    // JUCE shows its own dialog. When one is installed but cannot put up a window it ends at
-    // once, which JUCE reports as a cancel: then the bar shows JUCE's own dialog instead, so
-    // that a press always brings up a dialog.
-    if (native && juce::FileChooser::isPlatformDialogAvailable())
-    {
-        const juce::WeakReference<PresetController> self (this);
-        const int generation = dialogGeneration;
-
-        chooser->launchAsync (request.flags, [self, request, callback, generation] (const juce::FileChooser& finished)
-        {
-            auto* controller = self.get();
-
-            if (controller == nullptr)
-                return;
-
-            const auto elapsed = juce::Time::getMillisecondCounter() - controller->nativeDialogStarted;
-
-            if (finished.getResult() == juce::File() && elapsed < kQuickExitMilliseconds)
-            {
-                // Not from inside the finishing chooser's own callback: it is replaced.
-                juce::MessageManager::callAsync ([self, request, callback, generation]
-                {
-                    if (auto* c = self.get())
-                        if (c->dialogGeneration == generation)
-                            c->launchChooser (request, callback, false);
-                });
-                return;
-            }
-
-            callback (finished);
-        });
-
-        nativeDialogStarted = juce::Time::getMillisecondCounter();
-        return;
-    }
-   #endif
-
-    chooser->launchAsync (request.flags, std::move (callback));
+    chooser->launchAsync (request.flags, callback);
 }
 
 void PresetController::loadChosenFile (const juce::File& file)
@@ -212,10 +263,12 @@ void PresetController::showPresetFolder()
     // The path may come from a project file someone sent. JUCE's revealToUser hands it to
     // /bin/sh inside double quotes, where $(...) and backticks would run; the opener gets it
     // as one argument instead, with no shell in between.
+    // When the desktop has no opener on PATH, nothing happens, as for a folder that is gone.
     const auto folder = folderToReveal (preset);
 
     if (folder != juce::File())
-        startProgram ({ "xdg-open", folder.getFullPathName() });
+        if (const auto command = folderOpenerCommand (folder); ! command.isEmpty())
+            startProgram (command);
    #endif
 }
 

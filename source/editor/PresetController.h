@@ -51,7 +51,8 @@ public:
     static juce::File folderToReveal (const juce::File& preset);
 
     // Replace how dialogs are opened and how the folder opener is started (tests drive both by
-    // hand). Without them the bar uses juce::FileChooser and starts `xdg-open` directly.
+    // hand). Without them the bar uses juce::FileChooser and starts the desktop's opener found
+    // on PATH directly.
     void setFileDialogOpener (FileDialogOpener opener) { dialogOpener = std::move (opener); }
     void setProgramStarter (ProgramStarter starter) { programStarter = std::move (starter); }
 
@@ -60,8 +61,6 @@ public:
 
 private:
     void openDialog (const FileDialogRequest& request, const std::function<void (const juce::FileChooser&)>& callback);
-    void launchChooser (const FileDialogRequest& request, std::function<void (const juce::FileChooser&)> callback,
-                        bool native);
     void loadChosenFile (const juce::File& file);
     void saveChosenFile (const juce::File& file);
     void showPresetFolder();
@@ -81,10 +80,7 @@ private:
     FileDialogOpener dialogOpener;
     ProgramStarter programStarter;
     juce::OwnedArray<juce::ChildProcess> openerProcesses;
-    int dialogGeneration = 0;
-    juce::uint32 nativeDialogStarted = 0;
 
-    JUCE_DECLARE_WEAK_REFERENCEABLE (PresetController)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetController)
 };
 } // namespace marrowfen

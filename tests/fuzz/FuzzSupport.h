@@ -1,9 +1,11 @@
 #pragma once
 
-// What both fuzz targets share: one JUCE start-up for the whole run, plug-in instances as a host
-// holds them, and the checks that turn a wrong result into a crash libFuzzer reports.
+// What the end-to-end fuzz targets share: one JUCE start-up for the whole run, fresh plug-in
+// instances for every input, and the checks that turn a wrong result into a crash libFuzzer
+// reports.
 
 #include "PluginProcessor.h"
+#include "ProductConstants.h"
 
 #include <cmath>
 #include <cstdint>
@@ -50,15 +52,33 @@ struct Instance
     int alerts = 0;
 };
 
+// The instances live for the whole run (as does JUCE: libFuzzer exits without notice), and every
+// input starts from what a fresh instance holds: the fresh parameter tree, the default preset path
+// and the same random seed. So no setting an input leaves behind reaches the next, and an input
+// libFuzzer saves reproduces its failure when it runs alone. (Only the engines' recorded audio
+// stays: clearing 30 seconds of it would cost far more than the input itself.)
 struct World
 {
     juce::ScopedJuceInitialiser_GUI juce;
     Instance first, second;
+    const juce::ValueTree freshTree = first.processor.getValueTreeState().copyState();
+
+    void startInput()
+    {
+        for (auto* instance : { &first, &second })
+        {
+            instance->processor.getValueTreeState().replaceState (freshTree.createCopy());
+            instance->processor.getPresetManager().setPresetPath (marrowfen::kDefaultPresetPath);
+            instance->alerts = 0;
+        }
+        std::srand (1);
+    }
 };
 
 inline World& world()
 {
-    static auto* w = new World(); // lives until the process ends: libFuzzer exits without notice
+    static auto* w = new World();
+    w->startInput();
     return *w;
 }
 
@@ -88,12 +108,16 @@ inline void checkSameSettings (MarrowfenTemplateAudioProcessor& from, MarrowfenT
 }
 
 // A saved state restored into another instance must give the same settings (what a host does
-// when it copies a plug-in or reopens a project).
+// when it copies a plug-in or reopens a project), and that instance must save the very same
+// block: whatever was accepted is written back in a form that is accepted again.
 inline void checkSavedStateRoundTrips (MarrowfenTemplateAudioProcessor& from, MarrowfenTemplateAudioProcessor& to)
 {
-    juce::MemoryBlock saved;
+    juce::MemoryBlock saved, savedAgain;
     from.getStateInformation (saved);
     to.setStateInformation (saved.getData(), (int) saved.getSize());
     checkSameSettings (from, to);
+    to.getStateInformation (savedAgain);
+    if (savedAgain != saved)
+        fail ("the copy saves another block");
 }
 } // namespace tovelfuzz

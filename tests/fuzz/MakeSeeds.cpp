@@ -1,6 +1,7 @@
 // Writes the fuzzers' seed corpus: valid state blocks and preset files as the plug-in itself
-// writes them, plus near misses, so that fuzzing starts from the formats' real shapes.
-// Usage: tovel_fuzz_seeds <state folder> <preset folder>
+// writes them (also in the other encodings a preset file may have), plus near misses, so that
+// fuzzing starts from the formats' real shapes; the parser's corpus holds all of their XML.
+// Usage: tovel_fuzz_seeds <state folder> <preset folder> <parser folder>
 
 #include "ParameterIds.h"
 #include "PluginProcessor.h"
@@ -18,16 +19,18 @@ void setPlain (MarrowfenTemplateAudioProcessor& p, const juce::String& id, float
 
 int main (int argc, char** argv)
 {
-    if (argc != 3)
+    if (argc != 4)
     {
-        std::fprintf (stderr, "usage: %s <state folder> <preset folder>\n", argv[0]);
+        std::fprintf (stderr, "usage: %s <state folder> <preset folder> <parser folder>\n", argv[0]);
         return 2;
     }
     juce::ScopedJuceInitialiser_GUI juce;
     const juce::File stateDir (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
     const juce::File presetDir (juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]));
+    const juce::File parserDir (juce::File::getCurrentWorkingDirectory().getChildFile (argv[3]));
     stateDir.createDirectory();
     presetDir.createDirectory();
+    parserDir.createDirectory();
 
     using namespace marrowfen;
     struct Setting { const char* name; std::vector<std::pair<juce::String, float>> values; juce::String path; };
@@ -71,6 +74,51 @@ int main (int argc, char** argv)
                    .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Marrowfen presetPath=\"/x/y.mf\"><Parameters>"
                                      "<PARAM id=\"Mix\" value=\"10.0\"/></Parameters></Marrowfen>");
 
+    // A preset in every encoding a file may have: UTF-8 with its byte order mark, UTF-16 in both
+    // byte orders with theirs.
+    const auto presetText = presetDir.getChildFile ("edited.mf").loadFileAsString();
+    auto utf16 = [] (const juce::String& text, bool bigEndian) {
+        juce::MemoryOutputStream out;
+        out.writeByte ((char) (bigEndian ? 0xfe : 0xff));
+        out.writeByte ((char) (bigEndian ? 0xff : 0xfe));
+        for (auto c : text.replace ("UTF-8", "UTF-16"))
+            bigEndian ? out.writeShortBigEndian ((short) c) : out.writeShort ((short) c);
+        return out.getMemoryBlock();
+    };
+    juce::MemoryOutputStream withMark;
+    withMark.write ("\xef\xbb\xbf", 3);
+    withMark << presetText;
+    const juce::MemoryBlock encoded[] = { withMark.getMemoryBlock(), utf16 (presetText, false), utf16 (presetText, true) };
+    const char* encodedNames[] = { "utf8-bom.mf", "utf16le.mf", "utf16be.mf" };
+    for (int i = 0; i < 3; ++i)
+        written += presetDir.getChildFile (encodedNames[i]).replaceWithData (encoded[i].getData(), encoded[i].getSize());
+
+    // A state whose XML carries character references and the other shapes the parser knows.
+    const juce::String refs ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Marrowfen presetPath=\"/home/&#233;l&#xE8;ve/&#x1F3B5; &amp; &lt;x&gt;.mf\">"
+                             "<!-- a comment <?x?> --><?pi data?><Parameters><PARAM id=\"S&#x69;ze\" value=\"&#52;00.0\"/>"
+                             "<![CDATA[<?x?>]]><PARAM id=\"Mix\" value=\"12.5\"/></Parameters></Marrowfen>");
+    {
+        // The text as it stands, not as the framework would write it again.
+        juce::MemoryOutputStream out;
+        out.writeInt (0x21324356);
+        out.writeInt ((int) refs.getNumBytesAsUTF8());
+        out << refs;
+        out.writeByte (0);
+        written += stateDir.getChildFile ("references.state").replaceWithData (out.getData(), out.getDataSize());
+    }
+
+    // The parser's corpus: every preset file and every state's XML text.
+    for (const auto& f : presetDir.findChildFiles (juce::File::findFiles, false))
+        written += f.copyFileTo (parserDir.getChildFile (f.getFileName()));
+    for (const auto& f : stateDir.findChildFiles (juce::File::findFiles, false))
+    {
+        juce::MemoryBlock block;
+        f.loadFileAsData (block);
+        if (block.getSize() > 8)
+            written += parserDir.getChildFile (f.getFileNameWithoutExtension() + ".xml")
+                           .replaceWithData (static_cast<const char*> (block.getData()) + 8, block.getSize() - 8);
+    }
+
     std::printf ("wrote %d seed files\n", written);
-    return written == 11 ? 0 : 1;
+    return written == 15 + 15 ? 0 : 1; // state and preset seeds, then the parser's
 }

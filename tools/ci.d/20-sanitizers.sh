@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # CI stage: one clang build with AddressSanitizer and UndefinedBehaviorSanitizer (and libFuzzer
-# coverage) that runs the whole test suite, fuzzes the saved state and preset loading for a bounded
-# time, and runs the state tests (with the preset-path race) under ThreadSanitizer.
+# coverage) that runs the whole test suite, fuzzes the saved state, preset loading and the XML guard
+# for a bounded time, and runs the state tests (with the preset-path race) under ThreadSanitizer.
 #
 #   FUZZ_SECONDS   time per fuzz target (default 60)
+#   FUZZ_WORKERS   processes per fuzz target (default 1; more runs libFuzzer's fork mode)
 #   JOBS           build and test parallelism (default: number of cores)
 #
 # Any sanitizer report, crash, failed check or failed test fails the stage.
@@ -15,6 +16,7 @@ tools/setup-deps.sh clang clang-14 libclang-rt-14-dev
 
 jobs=${JOBS:-$(nproc)}
 fuzz_seconds=${FUZZ_SECONDS:-60}
+fuzz_workers=${FUZZ_WORKERS:-1}
 asan_dir=${ASAN_BUILD_DIR:-build-asan}
 tsan_dir=${TSAN_BUILD_DIR:-build-tsan}
 
@@ -70,18 +72,20 @@ export LSAN_OPTIONS=suppressions=$PWD/tests/fuzz/lsan.supp:print_suppressions=0
 start=$(date +%s)
 fuzz_dir=$asan_dir/fuzz-run
 rm -rf "$fuzz_dir"
-fuzz_targets=(state preset)
-declare -A pids
+pids=()
+fuzz_targets=(state preset parser)
+fork=()
+[ "$fuzz_workers" -gt 1 ] && fork=(-fork="$fuzz_workers" -ignore_crashes=0)
 for target in "${fuzz_targets[@]}"; do
     mkdir -p "$fuzz_dir/$target/home" "$fuzz_dir/$target/corpus" "$fuzz_dir/$target/crashes"
     (
         cd "$fuzz_dir/$target"
-        HOME=$PWD/home "$OLDPWD/$asan_dir/tests/fuzz/tovel_fuzz_$target" \
+        HOME=$PWD/home "$OLDPWD/$asan_dir/tests/fuzz/tovel_fuzz_$target" "${fork[@]}" \
             -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
             -dict="$OLDPWD/tests/fuzz/tovel.dict" -artifact_prefix=crashes/ -print_final_stats=1 \
             corpus "$OLDPWD/$asan_dir/tests/fuzz/seeds/$target" >log.txt 2>&1
     ) &
-    pids[$target]=$!
+    pids+=($!)
 done
 
 status=0
@@ -96,13 +100,16 @@ TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 "$tsan_dir/tests/fuzz/tovel
 report_junit "$tsan_dir/race-tests.xml" "tests in the thread sanitizer build" || status=1
 
 fuzz_passed=0
-for target in "${fuzz_targets[@]}"; do
+for i in "${!fuzz_targets[@]}"; do
+    target=${fuzz_targets[$i]}
     rc=0
-    wait "${pids[$target]}" || rc=$?
+    wait "${pids[$i]}" || rc=$?
     if [ $rc -eq 0 ]; then
         fuzz_passed=$((fuzz_passed + 1))
+        # The final statistics, or in fork mode the last progress line ("#N ...").
         runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$fuzz_dir/$target/log.txt" | tail -1 | awk '{print $2}')
-        echo "fuzz $target: ${runs:-?} inputs in ${fuzz_seconds} s, corpus $(ls "$fuzz_dir/$target/corpus" | wc -l) files"
+        [ -n "$runs" ] || runs=$(grep -o '^#[0-9]*' "$fuzz_dir/$target/log.txt" | tail -1 | tr -d '#')
+        echo "fuzz $target: ${runs:-?} inputs in ${fuzz_seconds} s with $fuzz_workers worker(s), corpus $(ls "$fuzz_dir/$target/corpus" | wc -l) files"
     else
         echo "fuzz $target FAILED; log follows, crash inputs in $fuzz_dir/$target/crashes"
         tail -60 "$fuzz_dir/$target/log.txt"

@@ -14,8 +14,11 @@ start=$(date +%s)
 tools/setup-deps.sh ardour
 echo "ardour install: $(( $(date +%s) - start )) s"
 
-bundle=$(find "${BUILD_DIR:-build}/Tovel2_artefacts" -maxdepth 3 -type d -name 'Tovel v2.vst3' | head -1)
-[ -n "$bundle" ] || { echo "no VST3 bundle under ${BUILD_DIR:-build}; build first"; exit 1; }
+env_file=${BUILD_DIR:-build}/tovel-module.env
+[ -f "$env_file" ] || { echo "no build in ${BUILD_DIR:-build}; build first"; exit 1; }
+. "$env_file"
+bundle=$TOVEL_VST3_BUNDLE
+[ -d "$bundle" ] || { echo "no VST3 bundle at $bundle; build first"; exit 1; }
 
 work=$(mktemp -d /tmp/tovel-ardour-XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -30,8 +33,8 @@ chmod 700 "$XDG_RUNTIME_DIR"
 # only when it is not older than the module, to the nanosecond; the cache file's time is whole
 # seconds, so the module gets a whole-second time first.
 cp -r "$bundle" "$HOME/.vst3/"
-installed="$HOME/.vst3/Tovel v2.vst3"
-touch -d "@$(( $(date +%s) - 60 ))" "$installed/Contents/x86_64-linux/Tovel v2.so"
+installed="$HOME/.vst3/$(basename "$bundle")"
+touch -d "@$(( $(date +%s) - 60 ))" "$installed/Contents/x86_64-linux/$(basename "$TOVEL_VST3_MODULE")"
 LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -q -f "$installed"
 ls "$XDG_CACHE_HOME"/ardour7/vst/*.v3i >/dev/null
 

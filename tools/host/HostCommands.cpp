@@ -99,6 +99,25 @@ int runParams (const Options& options, LoadedPlugin& loaded)
     if (! loadPlugin (bundleArgument (options), describeSampleRate, options.blockSize, loaded))
         return exitFailed;
 
+    // The state a host keeps in its project, restored as the host does when it opens one.
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+
+    if (options.stateIn.isNotEmpty())
+    {
+        juce::MemoryBlock state;
+
+        if (! cwd.getChildFile (options.stateIn).loadFileAsData (state))
+        {
+            complain ("cannot read " + options.stateIn);
+            return exitFailed;
+        }
+
+        loaded.instance->setStateInformation (state.getData(), (int) state.getSize());
+    }
+
+    if (! applySettings (*loaded.instance, options))
+        return exitUsage;
+
     const auto& parameters = loaded.instance->getParameters();
     auto* bypass = loaded.instance->getBypassParameter();
     emit ("param.count", parameters.size());
@@ -121,6 +140,18 @@ int runParams (const Options& options, LoadedPlugin& loaded)
 
         for (auto v : probes)
             emit (p + "text@" + juce::String (v), parameter->getText (v, 1024));
+    }
+
+    if (options.stateOut.isNotEmpty())
+    {
+        juce::MemoryBlock state;
+        loaded.instance->getStateInformation (state);
+
+        if (! cwd.getChildFile (options.stateOut).replaceWithData (state.getData(), state.getSize()))
+        {
+            complain ("cannot write " + options.stateOut);
+            return exitFailed;
+        }
     }
 
     return exitOk;

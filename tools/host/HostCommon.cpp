@@ -132,6 +132,11 @@ bool parseOptions (const juce::StringArray& args, Options& options)
             if (! needValue (options.prefsHome))
                 return false;
         }
+        else if (arg == "--state-in" || arg == "--state-out")
+        {
+            if (! needValue (arg == "--state-in" ? options.stateIn : options.stateOut))
+                return false;
+        }
         else if (arg.startsWith ("--"))
         {
             complain ("unknown option " + arg);

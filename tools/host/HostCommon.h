@@ -45,6 +45,7 @@ struct Options
     double seconds = 1.0;                          // editor: how long the window stays open
     bool processAudio = false;                     // editor: run audio meanwhile
     juce::String prefsHome;                        // HOME for the plug-in's per-user files
+    juce::String stateIn, stateOut;                // params: the host's state blob to restore / to save
 };
 
 // Parses everything after the subcommand. Returns false (after a diagnostic) on a bad option.

@@ -2,7 +2,7 @@
 //
 //   tovel_host factory  <bundle>
 //   tovel_host describe <bundle>
-//   tovel_host params   <bundle>
+//   tovel_host params   <bundle> [--state-in FILE] [--set Name=Value]... [--state-out FILE]
 //   tovel_host layouts  <bundle>
 //   tovel_host render   <bundle> <in.wav> <out.wav> [--set Name=Value]... [--set-norm Name=0..1]...
 //                       [--block N] [--seed S] [--layout mono|monostereo|stereo]

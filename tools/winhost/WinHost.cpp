@@ -7,7 +7,8 @@
 // so the audio checks rest on properties that hold for any draws, plus one comparison with the
 // engine's own code fed the same draws.
 //
-// Usage: tovel_winhost.exe <path of the module file "Tovel v2.vst3" inside the bundle>
+// Usage: tovel_winhost.exe <path of the module file inside the bundle>
+// The module's name and version are the build's own (TOVEL_MODULE_NAME, TOVEL_VERSION).
 // Prints one line per check group and "N passed, N failed"; exits non-zero on any failure.
 
 #define INIT_CLASS_IID // this unit defines the interface ids of the SDK headers below
@@ -229,8 +230,10 @@ void checkVersionResource (const std::wstring& path)
                        "fixed file information present"))
     {
         report.expect (fixed->dwSignature == 0xFEEF04BD, "fixed information signature");
-        report.expect (fixed->dwFileVersionMS == 0x00020000 && fixed->dwFileVersionLS == 0x00030000,
-                       format ("fixed file version 2.0.3.0 (got %08lX %08lX)", fixed->dwFileVersionMS, fixed->dwFileVersionLS));
+        const auto high = static_cast<DWORD> ((TOVEL_VERSION_MAJOR << 16) | TOVEL_VERSION_MINOR);
+        const auto low = static_cast<DWORD> (TOVEL_VERSION_PATCH << 16);
+        report.expect (fixed->dwFileVersionMS == high && fixed->dwFileVersionLS == low,
+                       format ("fixed file version %s.0 (got %08lX %08lX)", TOVEL_VERSION, fixed->dwFileVersionMS, fixed->dwFileVersionLS));
         report.expect (fixed->dwProductVersionMS == 0 && fixed->dwProductVersionLS == 0, "fixed product version 0");
         report.expect (fixed->dwFileFlagsMask == 0 && fixed->dwFileFlags == 0, "flags mask and flags 0");
         report.expect (fixed->dwFileOS == 0 && fixed->dwFileType == 0 && fixed->dwFileSubtype == 0,
@@ -249,10 +252,10 @@ void checkVersionResource (const std::wstring& path)
 
     const std::pair<const wchar_t*, const char*> items[] = {
         { L"CompanyName", "Marrowfen" },
-        { L"FileDescription", "MarrowfenTovel2" },
-        { L"FileVersion", "2.0.3" },
-        { L"ProductName", "MarrowfenTovel2" },
-        { L"ProductVersion", "2.0.3" },
+        { L"FileDescription", TOVEL_MODULE_NAME },
+        { L"FileVersion", TOVEL_VERSION },
+        { L"ProductName", TOVEL_MODULE_NAME },
+        { L"ProductVersion", TOVEL_VERSION },
     };
     for (const auto& [key, expected] : items)
     {
@@ -903,7 +906,7 @@ void checkClassInfo (IPluginFactory& factory)
         report.expect (std::string (info.name) == "Tovel v2", which + "name \"Tovel v2\" (got " + quoted (info.name) + ")");
         report.expect (std::string (info.subCategories) == e.subCategories, which + "sub-categories " + quoted (e.subCategories) + " (got " + quoted (info.subCategories) + ")");
         report.expect (std::string (info.vendor) == "Marrowfen", which + "vendor \"Marrowfen\" (got " + quoted (info.vendor) + ")");
-        report.expect (std::string (info.version) == "2.0.3", which + "version \"2.0.3\" (got " + quoted (info.version) + ")");
+        report.expect (std::string (info.version) == TOVEL_VERSION, which + "version " + quoted (TOVEL_VERSION) + " (got " + quoted (info.version) + ")");
         // The module reports the version of the SDK it was built with: the one JUCE bundles.
         report.expect (std::string (info.sdkVersion) == kVstVersionString, which + "SDK version " + quoted (kVstVersionString) + " (got " + quoted (info.sdkVersion) + ")");
         report.expect (info.cardinality == PClassInfo::kManyInstances, which + "many instances");
@@ -913,7 +916,7 @@ void checkClassInfo (IPluginFactory& factory)
         PClassInfoW wide;
         if (factory3 != nullptr && report.expect (factory3->getClassInfoUnicode (i, &wide) == kResultOk, which + "UTF-16 description"))
         {
-            report.expect (narrow (wide.name) == "Tovel v2" && narrow (wide.vendor) == "Marrowfen" && narrow (wide.version) == "2.0.3",
+            report.expect (narrow (wide.name) == "Tovel v2" && narrow (wide.vendor) == "Marrowfen" && narrow (wide.version) == TOVEL_VERSION,
                            which + "UTF-16 name, vendor and version (got " + quoted (narrow (wide.name)) + ", " + quoted (narrow (wide.vendor)) + ", " + quoted (narrow (wide.version)) + ")");
             report.expect (sameId (wide.cid, *e.cid), which + "UTF-16 description has the same id");
         }
@@ -1059,10 +1062,19 @@ int wmain (int argc, wchar_t** argv)
 {
     if (argc != 2)
     {
-        std::fprintf (stderr, "usage: tovel_winhost <path of the module file \"Tovel v2.vst3\">\n");
+        std::fprintf (stderr, "usage: tovel_winhost <path of the module file inside the bundle>\n");
         return 2;
     }
     const std::wstring path = argv[1];
+
+    // The file and its bundle carry the module's name; hosts show the plug-in name instead.
+    report.begin ("Module file name");
+    const std::string moduleName = TOVEL_MODULE_NAME ".vst3";
+    const std::wstring moduleFile (moduleName.begin(), moduleName.end());
+    const std::wstring tail = L"\\" + moduleFile + L"\\Contents\\x86_64-win\\" + moduleFile;
+    report.expect (path.size() > tail.size() && path.compare (path.size() - tail.size(), tail.size(), tail) == 0,
+                   "the module is " + narrow (tail.c_str()) + " (got " + narrow (path.c_str()) + ")");
+    report.end();
 
     report.begin ("Module loads and exports the Windows entry points");
     HMODULE module = LoadLibraryW (path.c_str());

@@ -8,7 +8,9 @@ cd "$(dirname "$0")/../.."
 . tools/common.sh
 
 build_dir=$(realpath "${BUILD_DIR:-build-win}")
-module="$build_dir/Tovel2_artefacts/Release/VST3/Tovel v2.vst3/Contents/x86_64-win/Tovel v2.vst3"
+[ -f "$build_dir/tovel-module.env" ] || { echo "no Windows build in $build_dir (run tools/build-windows.sh)" >&2; exit 1; }
+. "$build_dir/tovel-module.env"
+module=$TOVEL_VST3_MODULE
 host="$build_dir/tools/winhost/tovel_winhost.exe"
 [ -f "$module" ] || { echo "no Windows module at $module (run tools/build-windows.sh)" >&2; exit 1; }
 [ -f "$host" ] || { echo "no test host at $host" >&2; exit 1; }
