@@ -209,7 +209,9 @@ TEST_F (PreferenceFixture, ARefusedAllUsersFileLeavesTheUsersFileInUse)
         EXPECT_EQ (run->readAfterClick, 1.6);
         EXPECT_EQ (storedText ("EditorScale"), juce::String ("1.6"));
         if (kind == Kind::text)
+        {
             EXPECT_EQ (allUsers.loadFileAsString().toStdString(), content);
+        }
     }
 
     // A readable all-users file supplies what the user's file lacks; a user's file that cannot be

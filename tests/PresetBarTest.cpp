@@ -469,12 +469,12 @@ TEST_F (PresetBar, DesktopHelperDialog)
     for (const char* action : { "cancel", "fail" })
     {
         FakePrograms::dialogWill (action);
-        const int doneBefore = programs.count ("done");
+        const int doneBeforeThis = programs.count ("done");
         desktop.click (loadButton());
-        ASSERT_TRUE (windowtest::pumpUntil ([&] { return programs.count ("done") > doneBefore; })) << action;
+        ASSERT_TRUE (windowtest::pumpUntil ([&] { return programs.count ("done") > doneBeforeThis; })) << action;
         windowtest::pump (600);
         EXPECT_TRUE (ownDialogs().empty()) << action << ": no second dialog";
-        EXPECT_EQ (programs.count ("done"), doneBefore + 1) << action << ": the helper is not asked again";
+        EXPECT_EQ (programs.count ("done"), doneBeforeThis + 1) << action << ": the helper is not asked again";
         EXPECT_EQ (nameButton().getText(), "Picked");
     }
 
@@ -621,7 +621,9 @@ TEST_F (PresetBar, FolderOpenerComesFromPath)
         desktop.release();
 
         if (! c.expected.isEmpty())
+        {
             ASSERT_TRUE (windowtest::pumpUntil ([&] { return programs.lines().size() >= c.expected.size(); }));
+        }
         windowtest::pump (200); // time for a wrong or second program to show up
         EXPECT_EQ (programs.lines(), c.expected);
         EXPECT_EQ (bar->getChooser(), nullptr) << "no dialog";
