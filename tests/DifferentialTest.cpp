@@ -34,21 +34,6 @@ struct Step
     std::vector<float> input;       // block: channel after channel
 };
 
-float hostileSample (juce::Random& random)
-{
-    switch (random.nextInt (40))
-    {
-        case 0: return std::numeric_limits<float>::quiet_NaN();
-        case 1: return std::numeric_limits<float>::infinity();
-        case 2: return -std::numeric_limits<float>::infinity();
-        case 3: return -0.0f;
-        case 4: return std::numeric_limits<float>::denorm_min() * static_cast<float> (1 + random.nextInt (1000));
-        case 5: return -std::numeric_limits<float>::denorm_min();
-        case 6: return -1.0e30f;
-        default: return random.nextFloat() * 2.0f - 1.0f;
-    }
-}
-
 std::vector<Step> makeScript (int64_t seed, int channels, int maxBlock, int totalSamples, bool hostile)
 {
     juce::Random random (seed);
@@ -92,25 +77,12 @@ std::vector<Step> makeScript (int64_t seed, int channels, int maxBlock, int tota
                                           : shape < 5 ? maxBlock : 1 + random.nextInt (maxBlock);
             step.input.resize ((size_t) (step.samples * channels));
             for (auto& x : step.input)
-                x = hostile ? hostileSample (random) : random.nextFloat() * 2.0f - 1.0f;
+                x = hostile ? reference::hostileSample (random, 40) : random.nextFloat() * 2.0f - 1.0f;
             produced += step.samples;
         }
         script.push_back (std::move (step));
     }
     return script;
-}
-
-// Equal as bits, the sign of zero included. NaN is the exception: which of two NaN operands an
-// addition or product passes on, and so its sign, is the compiler's choice (it may swap the operands
-// of a commutative operation), so any NaN matches any NaN.
-bool sameSample (float a, float b)
-{
-    if (std::isnan (a) || std::isnan (b))
-        return std::isnan (a) && std::isnan (b);
-    uint32_t bitsA, bitsB;
-    std::memcpy (&bitsA, &a, 4);
-    std::memcpy (&bitsB, &b, 4);
-    return bitsA == bitsB;
 }
 
 struct BlockResult
@@ -230,12 +202,12 @@ TEST_P (DifferentialTest, ProcessorMatchesTheReferenceBitForBit)
         const auto& e = expected[b];
         ASSERT_EQ (a.output.size(), e.output.size());
         for (size_t i = 0; i < a.output.size(); ++i)
-            ASSERT_TRUE (sameSample (a.output[i], e.output[i])) << "block " << b << ", value " << i << " (" << a.output[i] << " against "
+            ASSERT_TRUE (reference::sameSample (a.output[i], e.output[i])) << "block " << b << ", value " << i << " (" << a.output[i] << " against "
                                      << e.output[i] << "), " << sampleIndex << " samples into the run";
         sampleIndex += (int64_t) a.output.size() / channels;
         ASSERT_EQ (a.channelCount, e.channelCount) << "block " << b;
-        ASSERT_TRUE (sameSample (a.sliceLeft, e.sliceLeft)) << "block " << b;
-        ASSERT_TRUE (sameSample (a.sliceRight, e.sliceRight)) << "block " << b;
+        ASSERT_TRUE (reference::sameSample (a.sliceLeft, e.sliceLeft)) << "block " << b;
+        ASSERT_TRUE (reference::sameSample (a.sliceRight, e.sliceRight)) << "block " << b;
     }
 }
 

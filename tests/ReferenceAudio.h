@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 namespace tovel_test::reference
@@ -336,4 +338,34 @@ private:
     ValueSmoother mixSmoother;
     SignalSmoother gainSmootherL, gainSmootherR;
 };
+// --- What the differential tests share ------------------------------------------------------------
+// Equal as bits, the sign of zero included. NaN is the exception: which of two NaN operands an
+// addition or product passes on, and so its sign, is the compiler's choice (it may swap the operands
+// of a commutative operation), so any NaN matches any NaN.
+inline bool sameSample (float a, float b)
+{
+    if (std::isnan (a) || std::isnan (b))
+        return std::isnan (a) && std::isnan (b);
+    uint32_t bitsA, bitsB;
+    std::memcpy (&bitsA, &a, 4);
+    std::memcpy (&bitsB, &b, 4);
+    return bitsA == bitsB;
+}
+
+// Noise in -1 ... 1 with, once in `spread` samples each, NaN, both infinities, -0, subnormals of
+// either sign and a huge negative value, so that history cells can hold any of them.
+inline float hostileSample (juce::Random& random, int spread)
+{
+    switch (random.nextInt (spread))
+    {
+        case 0: return std::numeric_limits<float>::quiet_NaN();
+        case 1: return std::numeric_limits<float>::infinity();
+        case 2: return -std::numeric_limits<float>::infinity();
+        case 3: return -0.0f;
+        case 4: return std::numeric_limits<float>::denorm_min() * static_cast<float> (1 + random.nextInt (1000));
+        case 5: return -std::numeric_limits<float>::denorm_min();
+        case 6: return -1.0e30f;
+        default: return random.nextFloat() * 2.0f - 1.0f;
+    }
+}
 } // namespace tovel_test::reference

@@ -42,21 +42,6 @@ struct Case
 
 void PrintTo (const Case& c, std::ostream* out) { *out << c.name; }
 
-float hostileSample (juce::Random& random)
-{
-    switch (random.nextInt (24))
-    {
-        case 0: return std::numeric_limits<float>::quiet_NaN();
-        case 1: return std::numeric_limits<float>::infinity();
-        case 2: return -std::numeric_limits<float>::infinity();
-        case 3: return -0.0f;
-        case 4: return std::numeric_limits<float>::denorm_min() * static_cast<float> (1 + random.nextInt (1000));
-        case 5: return -std::numeric_limits<float>::denorm_min();
-        case 6: return -1.0e30f;
-        default: return random.nextFloat() * 2.0f - 1.0f;
-    }
-}
-
 // A control at either end of its range now and then, otherwise anywhere inside.
 float control (juce::Random& random, float low, float high)
 {
@@ -118,29 +103,17 @@ std::vector<Step> makeScript (const Case& c, int64_t seed)
         b.samples = shape == 0 ? 0 : shape < 4 ? c.maxBlock : 1 + random.nextInt (c.maxBlock);
         b.inL.resize ((size_t) b.samples);
         for (auto& x : b.inL)
-            x = hostileSample (random);
+            x = reference::hostileSample (random, 24);
         if (stereo)
         {
             b.inR.resize ((size_t) b.samples);
             for (auto& x : b.inR)
-                x = hostileSample (random);
+                x = reference::hostileSample (random, 24);
         }
         produced += b.samples;
         script.push_back (std::move (b));
     }
     return script;
-}
-
-// Equal as bits, the sign of zero included; any NaN matches any NaN (which operand's NaN a
-// commutative operation passes on is the compiler's choice).
-bool sameSample (float a, float b)
-{
-    if (std::isnan (a) || std::isnan (b))
-        return std::isnan (a) && std::isnan (b);
-    uint32_t bitsA, bitsB;
-    std::memcpy (&bitsA, &a, 4);
-    std::memcpy (&bitsB, &b, 4);
-    return bitsA == bitsB;
 }
 
 constexpr float kUntouched = -12345.0f; // what an output the engine must not write keeps
@@ -207,9 +180,9 @@ TEST_P (RepeaterDifferentialTest, EngineMatchesTheReferenceBitForBit)
         const auto& e = expected[b];
         for (size_t i = 0; i < a.left.size(); ++i)
         {
-            ASSERT_TRUE (sameSample (a.left[i], e.left[i])) << "block " << b << " left " << i << ": " << a.left[i] << " against " << e.left[i];
-            ASSERT_TRUE (sameSample (a.right[i], e.right[i])) << "block " << b << " right " << i << ": " << a.right[i] << " against " << e.right[i];
-            ASSERT_TRUE (sameSample (a.gain[i], e.gain[i])) << "block " << b << " gain " << i;
+            ASSERT_TRUE (reference::sameSample (a.left[i], e.left[i])) << "block " << b << " left " << i << ": " << a.left[i] << " against " << e.left[i];
+            ASSERT_TRUE (reference::sameSample (a.right[i], e.right[i])) << "block " << b << " right " << i << ": " << a.right[i] << " against " << e.right[i];
+            ASSERT_TRUE (reference::sameSample (a.gain[i], e.gain[i])) << "block " << b << " gain " << i;
         }
         ASSERT_EQ (a.left.back(), kUntouched) << "block " << b << ": wrote past its end";
         if (! step.stereo)
@@ -217,7 +190,7 @@ TEST_P (RepeaterDifferentialTest, EngineMatchesTheReferenceBitForBit)
             ASSERT_EQ (a.right.front(), kUntouched) << "block " << b << ": a mono block wrote the right output";
         }
         // The slice seconds as bits, and the state that decides the next events.
-        ASSERT_TRUE (sameSample (std::get<7> (a.fields), std::get<7> (e.fields))) << "block " << b;
+        ASSERT_TRUE (reference::sameSample (std::get<7> (a.fields), std::get<7> (e.fields))) << "block " << b;
         ASSERT_TRUE (a.fields == e.fields) << "block " << b;
         ++b;
     }
