@@ -19,9 +19,9 @@ stages=()
 declare -A stage_passed stage_failed stage_skipped stage_note stage_groups
 
 # Runs one stage, showing its output, and adds up the count lines it printed (report_counts in
-# tools/common.sh). A stage that did not reach its end (stage_done), fails without having
-# reported a failure or reported no check at all did not finish: it is named and counted as one
-# more failure.
+# tools/common.sh; programs under Wine end their lines with CR LF). A stage that did not reach
+# its end (stage_done), fails without having reported a failure or reported no check at all did
+# not finish: it is named and counted as one more failure.
 run_stage() {
     local name=$1 log="$results/$1.log" rc p f s label
     shift
@@ -36,7 +36,7 @@ run_stage() {
         stage_skipped[$name]=$((stage_skipped[$name] + s))
         stage_groups[$name]=$((stage_groups[$name] + 1))
         stage_note[$name]+="${stage_note[$name]:+, }$label $p/$f/$s"
-    done < <(sed -n 's/^\([0-9][0-9]*\) passed, \([0-9][0-9]*\) failed, \([0-9][0-9]*\) skipped (\(.*\))$/\1|\2|\3|\4/p' "$log")
+    done < <(tr -d '\r' <"$log" | sed -n 's/^\([0-9][0-9]*\) passed, \([0-9][0-9]*\) failed, \([0-9][0-9]*\) skipped (\(.*\))$/\1|\2|\3|\4/p')
     if ! grep -qx '== stage done' "$log" || { [ "$rc" -ne 0 ] && [ "${stage_failed[$name]}" -eq 0 ]; } \
         || [ "${stage_groups[$name]}" -eq 0 ]; then
         stage_failed[$name]=$((stage_failed[$name] + 1))
