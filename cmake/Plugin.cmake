@@ -75,6 +75,8 @@ target_include_directories(tovel_headers INTERFACE
     $<TARGET_PROPERTY:Tovel2,INCLUDE_DIRECTORIES>)
 target_compile_definitions(tovel_headers INTERFACE
     $<TARGET_PROPERTY:Tovel2,COMPILE_DEFINITIONS>)
+# The framework's headers are system headers here too, as for the shared code (cmake/Warnings.cmake).
+target_include_directories(tovel_headers SYSTEM INTERFACE ${JUCE_MODULES_DIR})
 
 set(TOVEL_VST3_BUNDLE "$<TARGET_GENEX_EVAL:Tovel2_VST3,$<TARGET_PROPERTY:Tovel2_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>")
 

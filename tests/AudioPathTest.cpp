@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <vector>
 
-using namespace tovel_test;
+using namespace marrowfen::test;
 using namespace marrowfen;
 
 namespace
@@ -55,19 +55,6 @@ juce::AudioBuffer<float> processed (MarrowfenTemplateAudioProcessor& processor, 
     juce::AudioBuffer<float> buffer (input);
     process (processor, buffer);
     return buffer;
-}
-
-// The first mix value after a glide starts and the two-stage gain coefficient, computed here as a
-// host-independent reference: the Mix corner is 4 Hz in double precision, the gain corner 100 Hz
-// in single precision.
-float mixCoefficient (double rate)
-{
-    return static_cast<float> (1.0 - std::exp (-2.0 * 3.14159265358979323846 / (0.25 * rate)));
-}
-
-float gainCoefficient (float rate)
-{
-    return 1.0f - std::exp (-2.0f * 3.14159265358979323846f / (0.01f * rate));
 }
 
 class AudioPathTest : public ::testing::Test

@@ -45,7 +45,7 @@ extern "C" int rand() noexcept
     return (libraryRandAtStart != nullptr ? libraryRandAtStart : libraryRand())();
 }
 
-namespace tovel_test
+namespace marrowfen::test
 {
 void queueDraws (std::initializer_list<int> values)
 {
@@ -118,4 +118,4 @@ const char* layoutName (Layout layout)
     }
     return "?";
 }
-} // namespace tovel_test
+} // namespace marrowfen::test

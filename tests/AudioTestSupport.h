@@ -8,8 +8,9 @@
 #include <cstdint>
 
 #include "PluginProcessor.h"
+#include "ReferenceFormulas.h"
 
-namespace tovel_test
+namespace marrowfen::test
 {
 // --- Draws -------------------------------------------------------------------------------------
 // The test program supplies its own `rand`: while values are queued it returns them in order,
@@ -26,16 +27,13 @@ inline float drawValue (int randResult)
     return static_cast<float> (randResult) / static_cast<float> (RAND_MAX);
 }
 
-// The linear fade of one pass at the index read, computed independently of the engine.
-inline float fadeWindow (int k, int fadeLen, int sliceLen)
-{
-    const float step = 1.0f / static_cast<float> (fadeLen);
-    if (fadeLen > k)
-        return static_cast<float> (k) * step;
-    if (k > sliceLen - fadeLen)
-        return static_cast<float> (sliceLen - k) * step;
-    return 1.0f;
-}
+// The engine's formulas, for expected values (ReferenceFormulas.h).
+using reference::fadeWindow;
+using reference::fadeLength;
+using reference::gainCoefficient;
+using reference::mixCoefficient;
+using reference::passCount;
+using reference::sliceSeconds;
 
 // --- Heap allocations ---------------------------------------------------------------------------
 // While an AllocationWindow lives, every global operator new (all forms) on the thread that opened
@@ -72,4 +70,4 @@ void applySettings (MarrowfenTemplateAudioProcessor& processor, const Settings& 
 enum class Layout { mono, monoToStereo, stereo };
 void setLayout (MarrowfenTemplateAudioProcessor& processor, Layout layout);
 const char* layoutName (Layout layout);
-} // namespace tovel_test
+} // namespace marrowfen::test

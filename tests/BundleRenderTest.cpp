@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-using namespace tovel_test;
+using namespace marrowfen::test;
 using namespace marrowfen;
 
 namespace
@@ -266,7 +266,7 @@ TEST_P (BundleRender, SinglePassEventIsTheWindowedInput)
         const float first = drawValue (std::rand());
         const float second = drawValue (std::rand());
         const float third = drawValue (std::rand());
-        if (static_cast<int> (0.1f * 40.0f * second + 1.0f) == 1 && third < 1.0f)
+        if (passCount (0.0f, second) == 1 && third < 1.0f)
         {
             seed = candidate;
             r1 = first;
@@ -274,9 +274,9 @@ TEST_P (BundleRender, SinglePassEventIsTheWindowedInput)
     }
 
     const int rateInt = static_cast<int> (static_cast<float> (rate));
-    const float seconds = (size + 0.041666f) * 0.48f * r1 + (0.01f + size * 0.08f);
+    const float seconds = sliceSeconds (size, r1);
     const int sliceLen = static_cast<int> (static_cast<float> (rateInt) * seconds);
-    const int fadeLen = static_cast<int> (static_cast<float> (rateInt) * std::min (0.5f * seconds, std::max (0.001f, envelope)));
+    const int fadeLen = fadeLength (rateInt, seconds, std::max (0.001f, envelope));
     ASSERT_GT (fadeLen, 1);
 
     Render r { rate, Layout::mono, 256, seed, settings };
@@ -286,17 +286,14 @@ TEST_P (BundleRender, SinglePassEventIsTheWindowedInput)
     const auto out = renderThroughBundle (r, input, log);
     ASSERT_EQ (out.getNumSamples(), input.getNumSamples()) << log;
 
-    const float coef = static_cast<float> (1.0 - std::exp (-2.0 * 3.141592653589793 / (0.25 * static_cast<float> (rate))));
-    const float step = 1.0f / static_cast<float> (fadeLen);
+    const float coef = mixCoefficient (rate);
     float mix = 0.0f;
     for (int j = 0; j < sliceLen; ++j)
     {
         mix += (1.0f - mix) * coef;
         // Positions 1 ... sliceLen - 1, then position 0 (weight 0) on the event's last sample.
         const int k = j + 1 < sliceLen ? j + 1 : 0;
-        const float w = fadeLen > k ? static_cast<float> (k) * step
-                      : k > sliceLen - fadeLen ? static_cast<float> (sliceLen - k) * step
-                      : 1.0f;
+        const float w = fadeWindow (k, fadeLen, sliceLen);
         const float x = input.getSample (0, j);
         const float expected = (1.0f - mix) * x + mix * (w * x);
         ASSERT_EQ (out.getSample (0, j), expected) << "sample " << j << " of " << sliceLen;

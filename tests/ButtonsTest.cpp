@@ -14,7 +14,7 @@ juce::Image paintShape (int shape)
     Marrowfen_ShapeButton button;
     button.setBounds (0, 0, 20, 20);
     button.setShape (shape);
-    return windowtest::snapshot (button);
+    return test::snapshot (button);
 }
 
 bool inked (const juce::Image& image, int x, int y) { return image.getPixelAt (x, y).getAlpha() >= 200; }
@@ -77,13 +77,13 @@ TEST (ShapeButton, BracketsFollowTheButtonSize)
     Marrowfen_ShapeButton button;
     button.setBounds (0, 0, 40, 30);
     button.setShape (1); // (8, 23) -> (33, 23) -> (33, 8)
-    const auto image = windowtest::snapshot (button);
+    const auto image = test::snapshot (button);
     EXPECT_TRUE (inked (image, 20, 23));
     EXPECT_TRUE (inked (image, 33, 15));
     EXPECT_TRUE (clear (image, 20, 13));
 
     button.setShape (3);
-    const auto chevron = windowtest::snapshot (button);
+    const auto chevron = test::snapshot (button);
     EXPECT_TRUE (inked (chevron, 11, 9));
     EXPECT_TRUE (clear (chevron, 31, 15));
 }
@@ -93,14 +93,14 @@ TEST (ShapeButton, BracketsFollowTheButtonSize)
 TEST (ShapeButton, NothingButTheShape)
 {
     for (int shape : { 6, -1, 1000 })
-        EXPECT_TRUE (windowtest::isBlank (paintShape (shape))) << "shape " << shape;
+        EXPECT_TRUE (test::isBlank (paintShape (shape))) << "shape " << shape;
 
     Marrowfen_ShapeButton shapeButton;
     EXPECT_EQ (shapeButton.getButtonText(), "Shape");
     Marrowfen_TextButton textButton;
     EXPECT_EQ (textButton.getButtonText(), "Text");
     textButton.setBounds (0, 0, 92, 20);
-    EXPECT_TRUE (windowtest::isBlank (windowtest::snapshot (textButton))); // empty text: nothing
+    EXPECT_TRUE (test::isBlank (test::snapshot (textButton))); // empty text: nothing
 }
 
 // Held down, either button shows buttonDownColourId; hovering shows the normal colour; a shape
@@ -129,8 +129,8 @@ TEST (ShapeButton, DownColourWhilePressedAndClickOnPress)
     } counter;
     shape.addListener (&counter);
 
-    windowtest::OnDesktop desktop (window);
-    const auto strokePixel = [&] { return windowtest::snapshot (shape).getPixelAt (6, 10); };
+    test::OnDesktop desktop (window);
+    const auto strokePixel = [&] { return test::snapshot (shape).getPixelAt (6, 10); };
 
     desktop.hover (shape, { 10.0f, 10.0f });
     EXPECT_EQ (strokePixel(), Colours::grey);
@@ -145,7 +145,7 @@ TEST (ShapeButton, DownColourWhilePressedAndClickOnPress)
     // The text button: the brightest ink of its glyphs follows the press state.
     const auto brightest = [&]
     {
-        const auto image = windowtest::snapshot (text);
+        const auto image = test::snapshot (text);
         juce::Colour best;
         for (int y = 0; y < image.getHeight(); ++y)
             for (int x = 0; x < image.getWidth(); ++x)
@@ -169,10 +169,10 @@ TEST (TextButton, LongNameIsCutWithAnEllipsis)
     Marrowfen_TextButton button;
     button.setBounds (0, 0, 92, 20);
     button.setText ("A rather long preset name indeed");
-    const auto image = windowtest::snapshot (button);
+    const auto image = test::snapshot (button);
 
     // Columns holding ink, grouped into glyph-like runs.
-    std::vector<windowtest::Run> columns;
+    std::vector<test::Run> columns;
     {
         int start = -1;
         for (int x = 0; x <= 92; ++x)
@@ -197,7 +197,7 @@ TEST (TextButton, LongNameIsCutWithAnEllipsis)
 
     // The last three runs are dots: narrow, at most three rows high, and sitting on the
     // baseline of the first letter (whose lowest ink marks it).
-    const auto inkRows = [&] (const windowtest::Run& run)
+    const auto inkRows = [&] (const test::Run& run)
     {
         int first = 20, last = -1;
         for (int x = run.start; x < run.end; ++x)
@@ -207,7 +207,7 @@ TEST (TextButton, LongNameIsCutWithAnEllipsis)
                     first = std::min (first, y);
                     last = std::max (last, y);
                 }
-        return windowtest::Run { first, last + 1 };
+        return test::Run { first, last + 1 };
     };
 
     const auto firstLetter = inkRows (columns.front());
@@ -223,7 +223,7 @@ TEST (TextButton, LongNameIsCutWithAnEllipsis)
 
     // A short name: ink centred in the button within a pixel or two.
     button.setText ("Default");
-    const auto shortImage = windowtest::snapshot (button);
+    const auto shortImage = test::snapshot (button);
     int left = 92, right = -1;
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 92; ++x)

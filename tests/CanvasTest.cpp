@@ -8,8 +8,8 @@
 #include <cmath>
 
 using namespace marrowfen;
-using windowtest::inkedRuns;
-using windowtest::Run;
+using test::inkedRuns;
+using test::Run;
 
 namespace
 {
@@ -24,7 +24,7 @@ juce::Image paintCanvas (int count, float left, float right = 0.5f)
     canvas.displayChannelCount = count;
     canvas.displaySliceLengthLeft = left;
     canvas.displaySliceLengthRight = right;
-    return windowtest::snapshot (canvas);
+    return test::snapshot (canvas);
 }
 
 // The visible spans of blocks starting at x0 + j * pitch with the given width, clipped to the
@@ -111,7 +111,7 @@ TEST (SliceDisplay, RowsFollowTheChannelCount)
         EXPECT_EQ (rows[0].end, 69); // 32 + 37.2
 
         // The right slice length plays no part with one row.
-        EXPECT_TRUE (windowtest::sameImage (image, paintCanvas (1, 0.5f, 0.03f)));
+        EXPECT_TRUE (test::sameImage (image, paintCanvas (1, 0.5f, 0.03f)));
     }
 
     {
@@ -129,7 +129,7 @@ TEST (SliceDisplay, RowsFollowTheChannelCount)
     }
 
     for (int count : { 0, 3, -1 })
-        EXPECT_TRUE (windowtest::isBlank (paintCanvas (count, 0.5f))) << "channel count " << count;
+        EXPECT_TRUE (test::isBlank (paintCanvas (count, 0.5f))) << "channel count " << count;
 }
 
 TEST (SliceDisplay, DrawsInItsOwnColourAndNothingForImpossibleLengths)
@@ -137,9 +137,9 @@ TEST (SliceDisplay, DrawsInItsOwnColourAndNothingForImpossibleLengths)
     Marrowfen_Canvas canvas;
     canvas.setBounds (0, 0, W, H);
     canvas.displayChannelCount = 1;
-    EXPECT_EQ (windowtest::snapshot (canvas).getPixelAt (100, 50), Colours::grey); // constructor's colour
+    EXPECT_EQ (test::snapshot (canvas).getPixelAt (100, 50), Colours::grey); // constructor's colour
     EXPECT_FALSE (canvas.isOpaque());
 
     for (float s : { 0.0f, -0.2f, std::nanf (""), 1.0e-30f })
-        EXPECT_TRUE (windowtest::isBlank (paintCanvas (1, s))) << "slice " << s;
+        EXPECT_TRUE (test::isBlank (paintCanvas (1, s))) << "slice " << s;
 }

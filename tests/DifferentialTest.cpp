@@ -16,7 +16,7 @@
 #include <limits>
 #include <vector>
 
-using namespace tovel_test;
+using namespace marrowfen::test;
 using namespace marrowfen;
 
 namespace

@@ -26,7 +26,7 @@ struct Photo
 // given) and loads the screenshot.
 Photo photograph (const juce::String& storedScale, bool processAudio)
 {
-    windowtest::TempHome folder; // also keeps the test's own HOME out of it
+    test::TempHome folder; // also keeps the test's own HOME out of it
     const auto home = folder.path().getChildFile ("home");
     home.createDirectory();
 

@@ -8,7 +8,7 @@
 #include "PluginProcessor.h"
 
 using namespace marrowfen;
-using windowtest::TempHome;
+using test::TempHome;
 
 namespace
 {
@@ -38,12 +38,12 @@ struct OpenEditor
     // The scale buttons by their place on the panel: top left and bottom right.
     Marrowfen_ShapeButton& scaleButton (bool up) const
     {
-        for (auto* button : windowtest::childrenOfType<Marrowfen_ShapeButton> (panel()))
+        for (auto* button : test::childrenOfType<Marrowfen_ShapeButton> (panel()))
             if (button->getShape() == (up ? 1 : 0) && button->getBounds().getTopLeft() == (up ? juce::Point<int> (372, 373) : juce::Point<int>()))
                 return *button;
 
         ADD_FAILURE() << "no scale button";
-        return *windowtest::childrenOfType<Marrowfen_ShapeButton> (panel()).front();
+        return *test::childrenOfType<Marrowfen_ShapeButton> (panel()).front();
     }
 
     MarrowfenTemplateAudioProcessor processor;
@@ -121,7 +121,7 @@ TEST (EditorWindow, ScaleButtonsStepTheWindowAndStoreEveryClick)
     TempHome home;
     OpenEditor window;
     ASSERT_NE (window.editor, nullptr);
-    windowtest::OnDesktop desktop (*window.editor);
+    test::OnDesktop desktop (*window.editor);
 
     EXPECT_EQ (window.size().width, 392);
     EXPECT_EQ (home.storedScale(), "<none>") << "opening writes nothing";
@@ -189,7 +189,7 @@ TEST (EditorWindow, ClickAtTheEndWritesThePreference)
         TempHome home;
         home.storeScale (c.stored);
         OpenEditor window;
-        windowtest::OnDesktop desktop (*window.editor);
+        test::OnDesktop desktop (*window.editor);
 
         EXPECT_EQ (window.size().width, c.size.width);
         EXPECT_EQ (home.storedScale(), c.stored) << "opening never rewrites the stored value";

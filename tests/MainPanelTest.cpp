@@ -11,7 +11,7 @@
 #include <thread>
 
 using namespace marrowfen;
-using windowtest::TempHome;
+using test::TempHome;
 
 namespace
 {
@@ -125,7 +125,7 @@ std::vector<Expected> expectedChildren()
 template <typename T>
 T& nth (juce::Component& panel, size_t index)
 {
-    return *windowtest::childrenOfType<T> (panel).at (index);
+    return *test::childrenOfType<T> (panel).at (index);
 }
 } // namespace
 
@@ -259,14 +259,14 @@ TEST (MainPanel, KnobOperationsAndIconTypesAsTheyDraw)
 
         dragOneUnit (onPanel);
         dragOneUnit (*like);
-        EXPECT_TRUE (windowtest::sameImage (windowtest::snapshot (onPanel), windowtest::snapshot (*like))) << k.id;
+        EXPECT_TRUE (test::sameImage (test::snapshot (onPanel), test::snapshot (*like))) << k.id;
 
         // The comparison does tell the kinds apart.
         if (k.id == kParameter_Repeats)
         {
             auto free = made (k, false, false);
             dragOneUnit (*free);
-            EXPECT_FALSE (windowtest::sameImage (windowtest::snapshot (onPanel), windowtest::snapshot (*free)));
+            EXPECT_FALSE (test::sameImage (test::snapshot (onPanel), test::snapshot (*free)));
         }
 
         onPanel.mouseUp (test::mouseEvent (onPanel, { 33.0f, 32.0f }));
@@ -276,7 +276,7 @@ TEST (MainPanel, KnobOperationsAndIconTypesAsTheyDraw)
     // Outline-only knobs show a ring with nothing inside; the others a filled disc.
     for (size_t i = 0; i < std::size (knobs); ++i)
     {
-        const auto image = windowtest::snapshot (nth<Marrowfen_Knob> (panel, i));
+        const auto image = test::snapshot (nth<Marrowfen_Knob> (panel, i));
         EXPECT_EQ (image.getPixelAt (10, 33).getAlpha(), knobs[i].outlineOnly ? 0 : 255) << knobs[i].id;
     }
 
@@ -298,9 +298,9 @@ TEST (MainPanel, KnobOperationsAndIconTypesAsTheyDraw)
         like.setBounds (onPanel.getLocalBounds());
         like.setType (icons[i].type);
         like.setColour (graphicsColourId, icons[i].colour);
-        const auto image = windowtest::snapshot (onPanel);
-        EXPECT_FALSE (windowtest::isBlank (image)) << icons[i].id;
-        EXPECT_TRUE (windowtest::sameImage (image, windowtest::snapshot (like))) << icons[i].id;
+        const auto image = test::snapshot (onPanel);
+        EXPECT_FALSE (test::isBlank (image)) << icons[i].id;
+        EXPECT_TRUE (test::sameImage (image, test::snapshot (like))) << icons[i].id;
     }
 }
 
@@ -312,28 +312,28 @@ TEST (MainPanel, TimerFeedsTheSliceDisplay)
     auto& canvas = nth<Marrowfen_Canvas> (open.panel(), 0);
     auto& p = open.processor;
 
-    windowtest::pump (150);
+    test::pump (150);
     EXPECT_EQ (canvas.displayChannelCount, 0);
-    EXPECT_TRUE (windowtest::isBlank (windowtest::snapshot (canvas)));
+    EXPECT_TRUE (test::isBlank (test::snapshot (canvas)));
 
     p.displaySliceLengthLeft = 0.15f;
     p.displaySliceLengthRight = 0.5f;
     p.displayChannelCount = 2;
-    ASSERT_TRUE (windowtest::pumpUntil ([&] { return canvas.displayChannelCount == 2; }));
+    ASSERT_TRUE (test::pumpUntil ([&] { return canvas.displayChannelCount == 2; }));
     EXPECT_EQ (canvas.displaySliceLengthLeft, 0.15f);
     EXPECT_EQ (canvas.displaySliceLengthRight, 0.5f);
-    EXPECT_EQ (windowtest::inkedRuns (windowtest::snapshot (canvas), false, 100).size(), 2u);
+    EXPECT_EQ (test::inkedRuns (test::snapshot (canvas), false, 100).size(), 2u);
 
     p.displayChannelCount = 1;
     p.displaySliceLengthLeft = 0.03f;
-    ASSERT_TRUE (windowtest::pumpUntil ([&] { return canvas.displayChannelCount == 1 && canvas.displaySliceLengthLeft == 0.03f; }));
-    const auto oneRow = windowtest::snapshot (canvas);
-    EXPECT_EQ (windowtest::inkedRuns (oneRow, false, 20).size(), 1u);
-    EXPECT_EQ (windowtest::inkedRuns (oneRow, true, 50).size(), 18u); // 0.03 s: 16 whole blocks, one cut at each edge
+    ASSERT_TRUE (test::pumpUntil ([&] { return canvas.displayChannelCount == 1 && canvas.displaySliceLengthLeft == 0.03f; }));
+    const auto oneRow = test::snapshot (canvas);
+    EXPECT_EQ (test::inkedRuns (oneRow, false, 20).size(), 1u);
+    EXPECT_EQ (test::inkedRuns (oneRow, true, 50).size(), 18u); // 0.03 s: 16 whole blocks, one cut at each edge
 
     p.displayChannelCount = 0;
-    ASSERT_TRUE (windowtest::pumpUntil ([&] { return canvas.displayChannelCount == 0; }));
-    EXPECT_TRUE (windowtest::isBlank (windowtest::snapshot (canvas)));
+    ASSERT_TRUE (test::pumpUntil ([&] { return canvas.displayChannelCount == 0; }));
+    EXPECT_TRUE (test::isBlank (test::snapshot (canvas)));
 }
 
 // A host changes each parameter on its own thread; once the message thread has run, its knob,
@@ -363,7 +363,7 @@ TEST (MainPanel, AllNineteenBindingsFollowTheHost)
 
     std::vector<juce::Image> iconsBefore;
     for (size_t i = 0; i < 3; ++i)
-        iconsBefore.push_back (windowtest::snapshot (nth<Marrowfen_Waveform> (panel, i)));
+        iconsBefore.push_back (test::snapshot (nth<Marrowfen_Waveform> (panel, i)));
 
     std::thread host ([&]
     {
@@ -376,7 +376,7 @@ TEST (MainPanel, AllNineteenBindingsFollowTheHost)
         }
     });
     host.join();
-    windowtest::pump (100);
+    test::pump (100);
 
     int iconIndex = 0;
     int bindings = 0;
@@ -403,9 +403,9 @@ TEST (MainPanel, AllNineteenBindingsFollowTheHost)
             like.setType (c.iconType);
             like.setColour (graphicsColourId, icon.findColour (graphicsColourId));
 
-            const auto now = windowtest::snapshot (icon);
-            EXPECT_FALSE (windowtest::sameImage (now, iconsBefore[stackIndex])) << c.id << " icon changed";
-            EXPECT_TRUE (windowtest::sameImage (now, windowtest::snapshot (like))) << c.id << " icon shows the new choice";
+            const auto now = test::snapshot (icon);
+            EXPECT_FALSE (test::sameImage (now, iconsBefore[stackIndex])) << c.id << " icon changed";
+            EXPECT_TRUE (test::sameImage (now, test::snapshot (like))) << c.id << " icon shows the new choice";
             ++iconIndex;
             ++bindings;
         }

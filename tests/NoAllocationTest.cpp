@@ -75,7 +75,7 @@ void operator delete[] (void* block, std::size_t, std::align_val_t) noexcept { s
 void operator delete (void* block, std::align_val_t, const std::nothrow_t&) noexcept { std::free (block); }
 void operator delete[] (void* block, std::align_val_t, const std::nothrow_t&) noexcept { std::free (block); }
 
-namespace tovel_test
+namespace marrowfen::test
 {
 AllocationWindow::AllocationWindow (int failFrom)
 {
@@ -94,9 +94,9 @@ int64_t AllocationWindow::count() const
 {
     return allocationsInWindow.load();
 }
-} // namespace tovel_test
+} // namespace marrowfen::test
 
-using namespace tovel_test;
+using namespace marrowfen::test;
 using namespace marrowfen;
 
 namespace

@@ -12,15 +12,15 @@
 #endif
 
 using namespace marrowfen;
-using namespace statetest;
+using namespace marrowfen::test;
 
 namespace
 {
 struct PreferenceFixture : ::testing::Test
 {
-    ScopedTempHome home;
+    TempHome home;
 
-    juce::File settingsFile() const { return home.home().getChildFile ("Marrowfen/Tovel v2/Tovel v2.settings"); }
+    juce::File settingsFile() const { return home.settingsFile(); }
 
     static juce::String propertiesFile (const juce::String& values)
     {
@@ -183,7 +183,7 @@ std::optional<ScaleRun> openAndClick (const juce::File& user, const juce::File& 
 // nothing, and the user's own file stays in use for reading and writing.
 TEST_F (PreferenceFixture, ARefusedAllUsersFileLeavesTheUsersFileInUse)
 {
-    const auto allUsers = home.home().getChildFile ("all-users/Marrowfen/Tovel v2/Tovel v2.settings");
+    const auto allUsers = home.path().getChildFile ("all-users/Marrowfen/Tovel v2/Tovel v2.settings");
     enum class Kind { text, fifo, folder };
     const std::tuple<const char*, Kind, std::string> refused[] = {
         { "foreign text", Kind::text, "not a settings file" },
@@ -209,7 +209,9 @@ TEST_F (PreferenceFixture, ARefusedAllUsersFileLeavesTheUsersFileInUse)
         EXPECT_EQ (run->readAfterClick, 1.6);
         EXPECT_EQ (storedText ("EditorScale"), juce::String ("1.6"));
         if (kind == Kind::text)
+        {
             EXPECT_EQ (allUsers.loadFileAsString().toStdString(), content);
+        }
     }
 
     // A readable all-users file supplies what the user's file lacks; a user's file that cannot be
@@ -242,7 +244,7 @@ TEST_F (PreferenceFixture, OtherKeysInTheFileSurviveAWrite)
 // A write that fails stays pending: the next write and the destructor try again.
 TEST_F (PreferenceFixture, AFailedWriteIsRetriedByTheDestructor)
 {
-    const auto blocker = home.home().getChildFile ("Marrowfen");
+    const auto blocker = home.path().getChildFile ("Marrowfen");
     ASSERT_TRUE (writeText (blocker, "a file where the folder should be"));
     {
         PreferenceManager prefs;

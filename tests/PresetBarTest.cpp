@@ -12,7 +12,7 @@
 #include <cstdlib>
 
 using namespace marrowfen;
-using windowtest::TempHome;
+using test::TempHome;
 using Request = PresetController::FileDialogRequest;
 
 namespace
@@ -173,7 +173,7 @@ juce::Button* buttonNamed (juce::Component& parent, const juce::String& text)
     return nullptr;
 }
 
-std::vector<juce::FileChooserDialogBox*> ownDialogs() { return windowtest::openWindows<juce::FileChooserDialogBox>(); }
+std::vector<juce::FileChooserDialogBox*> ownDialogs() { return test::openWindows<juce::FileChooserDialogBox>(); }
 } // namespace
 
 TEST_F (PresetBar, FiveButtonsAndTheNameOfAFreshInstance)
@@ -196,10 +196,10 @@ TEST_F (PresetBar, NextAndPreviousStepThroughTheFolder)
     writePreset (factory.getChildFile ("B.mf"), 200.0f);
     writePreset (factory.getChildFile ("C.mf"), 300.0f);
     presets().loadPreset (factory.getChildFile ("A.mf"));
-    windowtest::pump (20);
+    test::pump (20);
     ASSERT_EQ (nameButton().getText(), "A");
 
-    windowtest::OnDesktop desktop (panel);
+    test::OnDesktop desktop (panel);
 
     struct Step
     {
@@ -215,13 +215,13 @@ TEST_F (PresetBar, NextAndPreviousStepThroughTheFolder)
         desktop.click (step.next ? nextButton() : previousButton());
         EXPECT_FLOAT_EQ (sizeMs(), step.size) << step.name;
         EXPECT_EQ (nameButton().getText(), before) << "the name waits for the change message";
-        windowtest::pump (20);
+        test::pump (20);
         EXPECT_EQ (nameButton().getText(), step.name);
     }
 
     // A name set by any change message, whoever sent it (a restored state, say).
     presets().setPresetPath ("/somewhere/else/Restored.mf");
-    windowtest::pump (20);
+    test::pump (20);
     EXPECT_EQ (nameButton().getText(), "Restored");
 }
 
@@ -232,7 +232,7 @@ TEST_F (PresetBar, DialogTitlesPatternsAndStartFiles)
     FakePrograms programs (home.path());
     programs.addOpener ("xdg-open");
     recordDialogs();
-    windowtest::OnDesktop desktop (panel);
+    test::OnDesktop desktop (panel);
     const auto root = home.presetRoot();
 
     const auto expectLast = [&] (const char* title, int flags, const juce::File& start, const char* what)
@@ -327,7 +327,7 @@ TEST_F (PresetBar, DialogResults)
 {
     TOVEL_NEEDS_DISPLAY();
     recordDialogs();
-    windowtest::OnDesktop desktop (panel);
+    test::OnDesktop desktop (panel);
 
     const auto good = home.path().getChildFile ("Chosen.mf");
     writePreset (good, 420.0f);
@@ -338,7 +338,7 @@ TEST_F (PresetBar, DialogResults)
     ASSERT_EQ (requests.size(), 2u);
     requests[0].finish (juce::File());
     requests[1].finish (juce::File());
-    windowtest::pump (30);
+    test::pump (30);
     EXPECT_FLOAT_EQ (sizeMs(), 150.0f);
     EXPECT_EQ (presets().getPresetPath(), kDefaultPresetPath);
     EXPECT_EQ (nameButton().getText(), "Default");
@@ -348,7 +348,7 @@ TEST_F (PresetBar, DialogResults)
     desktop.click (loadButton());
     requests.back().finish (good);
     EXPECT_FLOAT_EQ (sizeMs(), 420.0f);
-    windowtest::pump (30);
+    test::pump (30);
     EXPECT_EQ (nameButton().getText(), "Chosen");
 
     // A file of the wrong kind: the warning, and everything stays.
@@ -356,18 +356,18 @@ TEST_F (PresetBar, DialogResults)
     writePreset (foreign, 77.0f, "Someone");
     desktop.click (loadButton());
     requests.back().finish (foreign);
-    ASSERT_TRUE (windowtest::pumpUntil ([] { return ! windowtest::openWindows<juce::AlertWindow>().empty(); }));
-    auto* alert = windowtest::openWindows<juce::AlertWindow>().back();
+    ASSERT_TRUE (test::pumpUntil ([] { return ! test::openWindows<juce::AlertWindow>().empty(); }));
+    auto* alert = test::openWindows<juce::AlertWindow>().back();
     EXPECT_EQ (alert->getName(), "Marrowfen Tovel v2");
     bool messageShown = false;
-    for (auto* label : windowtest::childrenOfType<juce::Label> (*alert))
+    for (auto* label : test::childrenOfType<juce::Label> (*alert))
         messageShown = messageShown || label->getText().contains ("Unable to read data from preset \"Foreign\"");
     EXPECT_TRUE (messageShown);
-    windowtest::pump (30);
+    test::pump (30);
     EXPECT_EQ (nameButton().getText(), "Chosen");
     EXPECT_FLOAT_EQ (sizeMs(), 420.0f);
     alert->exitModalState (0);
-    windowtest::pump (30);
+    test::pump (30);
 
     // A chosen save file is written under exactly that name and becomes the current preset.
     const auto saved = home.path().getChildFile ("User/Written");
@@ -375,7 +375,7 @@ TEST_F (PresetBar, DialogResults)
     desktop.click (saveButton());
     requests.back().finish (saved);
     EXPECT_TRUE (saved.existsAsFile());
-    windowtest::pump (30);
+    test::pump (30);
     EXPECT_EQ (nameButton().getText(), "Written");
 }
 
@@ -385,7 +385,7 @@ TEST_F (PresetBar, DialogResults)
 TEST_F (PresetBar, JuceOwnDialogWithoutARunnableDesktopHelper)
 {
     TOVEL_NEEDS_DISPLAY();
-    windowtest::OnDesktop desktop (panel);
+    test::OnDesktop desktop (panel);
 
     for (const bool helperInstalled : { false, true })
     {
@@ -400,15 +400,15 @@ TEST_F (PresetBar, JuceOwnDialogWithoutARunnableDesktopHelper)
         {
             const auto title = button == &loadButton() ? "Load Preset" : "Save Preset";
             desktop.click (*button);
-            ASSERT_TRUE (windowtest::pumpUntil ([] { return ownDialogs().size() == 1; })) << title;
+            ASSERT_TRUE (test::pumpUntil ([] { return ownDialogs().size() == 1; })) << title;
             auto* dialog = ownDialogs().front();
             EXPECT_EQ (dialog->getName(), title);
 
             auto* cancel = buttonNamed (*dialog, "Cancel");
             ASSERT_NE (cancel, nullptr);
             cancel->triggerClick();
-            ASSERT_TRUE (windowtest::pumpUntil ([] { return ownDialogs().empty(); }));
-            windowtest::pump (30);
+            ASSERT_TRUE (test::pumpUntil ([] { return ownDialogs().empty(); }));
+            test::pump (30);
             EXPECT_EQ (presets().getPresetPath(), kDefaultPresetPath);
             EXPECT_EQ (nameButton().getText(), "Default");
             EXPECT_FLOAT_EQ (sizeMs(), 150.0f);
@@ -420,9 +420,9 @@ TEST_F (PresetBar, JuceOwnDialogWithoutARunnableDesktopHelper)
 
     // Closing the editor while JUCE's dialog is open closes it without a callback.
     desktop.click (loadButton());
-    ASSERT_TRUE (windowtest::pumpUntil ([] { return ownDialogs().size() == 1; }));
+    ASSERT_TRUE (test::pumpUntil ([] { return ownDialogs().size() == 1; }));
     bar.reset();
-    ASSERT_TRUE (windowtest::pumpUntil ([] { return ownDialogs().empty(); }));
+    ASSERT_TRUE (test::pumpUntil ([] { return ownDialogs().empty(); }));
 }
 
 // With a desktop helper that runs: it is asked for the title, the pattern and the start file; its
@@ -438,14 +438,14 @@ TEST_F (PresetBar, DesktopHelperDialog)
     if (! juce::FileChooser::isPlatformDialogAvailable())
         GTEST_SKIP() << "the dialog helper was looked for earlier in this process; run this test on its own";
 
-    windowtest::OnDesktop desktop (panel);
+    test::OnDesktop desktop (panel);
     const auto chosen = home.path().getChildFile ("Picked.mf");
     writePreset (chosen, 333.0f);
 
     // The helper's choice is loaded.
     FakePrograms::dialogWill ("choose:" + chosen.getFullPathName());
     desktop.click (nameButton());
-    ASSERT_TRUE (windowtest::pumpUntil ([&] { return nameButton().getText() == "Picked"; }));
+    ASSERT_TRUE (test::pumpUntil ([&] { return nameButton().getText() == "Picked"; }));
     EXPECT_FLOAT_EQ (sizeMs(), 333.0f);
     const auto asked = programs.lines();
     EXPECT_TRUE (asked.contains ("arg=--file-selection"));
@@ -458,8 +458,8 @@ TEST_F (PresetBar, DesktopHelperDialog)
     FakePrograms::dialogWill ("cancel", "1");
     const int doneBefore = programs.count ("done");
     desktop.click (saveButton());
-    ASSERT_TRUE (windowtest::pumpUntil ([&] { return programs.count ("done") > doneBefore; }));
-    windowtest::pump (400);
+    ASSERT_TRUE (test::pumpUntil ([&] { return programs.count ("done") > doneBefore; }));
+    test::pump (400);
     EXPECT_TRUE (ownDialogs().empty());
     EXPECT_TRUE (programs.lines().contains ("arg=--save"));
     EXPECT_TRUE (programs.lines().contains ("arg=--title=Save Preset"));
@@ -469,12 +469,12 @@ TEST_F (PresetBar, DesktopHelperDialog)
     for (const char* action : { "cancel", "fail" })
     {
         FakePrograms::dialogWill (action);
-        const int doneBefore = programs.count ("done");
+        const int doneBeforeThis = programs.count ("done");
         desktop.click (loadButton());
-        ASSERT_TRUE (windowtest::pumpUntil ([&] { return programs.count ("done") > doneBefore; })) << action;
-        windowtest::pump (600);
+        ASSERT_TRUE (test::pumpUntil ([&] { return programs.count ("done") > doneBeforeThis; })) << action;
+        test::pump (600);
         EXPECT_TRUE (ownDialogs().empty()) << action << ": no second dialog";
-        EXPECT_EQ (programs.count ("done"), doneBefore + 1) << action << ": the helper is not asked again";
+        EXPECT_EQ (programs.count ("done"), doneBeforeThis + 1) << action << ": the helper is not asked again";
         EXPECT_EQ (nameButton().getText(), "Picked");
     }
 
@@ -484,12 +484,12 @@ TEST_F (PresetBar, DesktopHelperDialog)
     FakePrograms::dialogWill ("choose:" + other.getFullPathName(), "2");
     const int launchedBefore = programs.count ("arg=--file-selection");
     desktop.click (loadButton());
-    ASSERT_TRUE (windowtest::pumpUntil ([&] { return programs.count ("arg=--file-selection") > launchedBefore; }));
+    ASSERT_TRUE (test::pumpUntil ([&] { return programs.count ("arg=--file-selection") > launchedBefore; }));
     FakePrograms::dialogWill ("cancel", "1");
     const int doneNow = programs.count ("done");
     desktop.click (saveButton());
-    ASSERT_TRUE (windowtest::pumpUntil ([&] { return programs.count ("done") > doneNow; }, 10000));
-    windowtest::pump (1500); // past the moment the first helper would have answered
+    ASSERT_TRUE (test::pumpUntil ([&] { return programs.count ("done") > doneNow; }, 10000));
+    test::pump (1500); // past the moment the first helper would have answered
     EXPECT_EQ (programs.count ("done"), doneNow + 1) << "the first helper was ended";
     EXPECT_EQ (nameButton().getText(), "Picked");
     EXPECT_FLOAT_EQ (sizeMs(), 333.0f);
@@ -507,14 +507,14 @@ TEST_F (PresetBar, FolderOpensWithoutAShell)
     const auto folder = home.path().getChildFile ("Presets $(touch marker) `touch marker2`");
     ASSERT_TRUE (folder.createDirectory().wasOk());
     home.path().setAsCurrentWorkingDirectory();
-    windowtest::OnDesktop desktop (panel);
+    test::OnDesktop desktop (panel);
 
     presets().setPresetPath (folder.getChildFile ("Gift.mf").getFullPathName()); // a restored project's path
     desktop.press (nameButton(), { 46.0f, 10.0f }, juce::ModifierKeys::ctrlModifier);
     desktop.release();
 
-    ASSERT_TRUE (windowtest::pumpUntil ([&] { return programs.lines().contains ("opener xdg-open 1"); }));
-    windowtest::pump (100);
+    ASSERT_TRUE (test::pumpUntil ([&] { return programs.lines().contains ("opener xdg-open 1"); }));
+    test::pump (100);
     EXPECT_EQ (programs.lines(), juce::StringArray ("opener xdg-open 1", "arg=" + folder.getFullPathName()));
     EXPECT_FALSE (home.path().getChildFile ("marker").exists());
     EXPECT_FALSE (home.path().getChildFile ("marker2").exists());
@@ -530,7 +530,7 @@ TEST_F (PresetBar, FolderFallbacks)
     FakePrograms programs (home.path());
     programs.addOpener ("xdg-open");
     recordDialogs();
-    windowtest::OnDesktop desktop (panel);
+    test::OnDesktop desktop (panel);
     const auto folder = home.path().getChildFile ("Presets");
     folder.createDirectory();
     const auto file = folder.getChildFile ("Some.mf");
@@ -577,7 +577,7 @@ TEST_F (PresetBar, FolderFallbacks)
 TEST_F (PresetBar, FolderOpenerComesFromPath)
 {
     TOVEL_NEEDS_DISPLAY();
-    windowtest::OnDesktop desktop (panel);
+    test::OnDesktop desktop (panel);
     const auto presetFolder = home.path().getChildFile ("My Presets");
     ASSERT_TRUE (presetFolder.createDirectory().wasOk());
     presets().setPresetPath (presetFolder.getChildFile ("Some.mf").getFullPathName());
@@ -621,8 +621,10 @@ TEST_F (PresetBar, FolderOpenerComesFromPath)
         desktop.release();
 
         if (! c.expected.isEmpty())
-            ASSERT_TRUE (windowtest::pumpUntil ([&] { return programs.lines().size() >= c.expected.size(); }));
-        windowtest::pump (200); // time for a wrong or second program to show up
+        {
+            ASSERT_TRUE (test::pumpUntil ([&] { return programs.lines().size() >= c.expected.size(); }));
+        }
+        test::pump (200); // time for a wrong or second program to show up
         EXPECT_EQ (programs.lines(), c.expected);
         EXPECT_EQ (bar->getChooser(), nullptr) << "no dialog";
     }

@@ -8,7 +8,7 @@
 #endif
 
 using namespace marrowfen;
-using namespace statetest;
+using namespace marrowfen::test;
 
 namespace
 {
@@ -35,7 +35,7 @@ juce::String goodPreset (float size)
 // One plug-in instance with its preset manager, in a private home folder.
 struct PresetFixture : ::testing::Test
 {
-    ScopedTempHome home;
+    TempHome home;
     TempFolder temp;
     MarrowfenTemplateAudioProcessor processor;
     PresetManager& presets = processor.getPresetManager();
@@ -688,7 +688,7 @@ TEST (HostilePresets, NeitherLoadingNorSteppingFreezes)
         { Hostile::folder, "folder named like a preset" },
         { Hostile::linkToDevice, "link to /dev/zero" },
     };
-    const ScopedTempHome home;
+    const TempHome home;
     for (const auto& [kind, name] : cases)
     {
         SCOPED_TRACE (name);
@@ -737,7 +737,7 @@ TEST (HostilePresets, NeitherLoadingNorSteppingFreezes)
 // this build's default-preset writer and bundle standing in for the ones it would make.
 TEST (Install, LaysOutThePresetRootAndKeepsTheUsersFiles)
 {
-    const ScopedTempHome home;
+    const TempHome home;
     const TempFolder project;
     const auto tools = project.folder.getChildFile ("tools");
     ASSERT_TRUE (tools.createDirectory());
@@ -778,7 +778,7 @@ TEST (Install, LaysOutThePresetRootAndKeepsTheUsersFiles)
 
     // The same bytes a user's save of the defaults writes.
     MarrowfenTemplateAudioProcessor fresh;
-    const auto saved = home.home().getChildFile ("saved.mf");
+    const auto saved = home.path().getChildFile ("saved.mf");
     fresh.getPresetManager().savePreset (saved);
     EXPECT_EQ (defaultPreset.loadFileAsString(), saved.loadFileAsString());
 

@@ -3,6 +3,7 @@
 #include "ParameterIds.h"
 #include "PluginProcessor.h"
 #include "ProductConstants.h"
+#include "TempHome.h"
 
 #include <cstdlib>
 
@@ -47,27 +48,6 @@ TEST (ProductConstants, PresetPatternFindsEveryMfFile)
     folder.deleteRecursively();
 }
 
-namespace
-{
-// Points HOME at an empty folder for the test's duration.
-struct TemporaryHome
-{
-    TemporaryHome() : folder (juce::File::createTempFile ("home"))
-    {
-        folder.createDirectory();
-        const char* old = std::getenv ("HOME");
-        saved = old != nullptr ? old : "";
-        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
-    ~TemporaryHome()
-    {
-        setenv ("HOME", saved.toRawUTF8(), 1);
-        folder.deleteRecursively();
-    }
-    juce::File folder;
-    juce::String saved;
-};
-} // namespace
 
 TEST (Processor, ParametersInHostOrderWithTheirDefaultTexts)
 {
@@ -200,14 +180,14 @@ TEST (Processor, FixedAnswers)
 
 TEST (Processor, ConstructionTouchesNoFile)
 {
-    TemporaryHome home;
+    test::TempHome home;
     {
         std::unique_ptr<juce::AudioProcessor> p (createPluginFilter());
         ASSERT_NE (dynamic_cast<MarrowfenTemplateAudioProcessor*> (p.get()), nullptr);
         p->getStateInformation (*std::make_unique<juce::MemoryBlock>());
     }
-    EXPECT_EQ (home.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 0);
-    EXPECT_TRUE (home.folder.findChildFiles (juce::File::findFilesAndDirectories, true, "*").isEmpty());
+    EXPECT_EQ (home.path().getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 0);
+    EXPECT_TRUE (home.path().findChildFiles (juce::File::findFilesAndDirectories, true, "*").isEmpty());
 }
 
 TEST (Processor, DisplayValuesBeforeAudio)

@@ -8,6 +8,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "ReferenceFormulas.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -16,7 +18,7 @@
 #include <limits>
 #include <vector>
 
-namespace tovel_test::reference
+namespace marrowfen::test::reference
 {
 class Repeater
 {
@@ -114,11 +116,11 @@ private:
     void startEvent (float size, float envMin, float repeats, int32_t newDirection, float probability)
     {
         const float r1 = draw();
-        sliceSeconds = (size + 0.041666f) * 0.48f * r1 + (0.01f + size * 0.08f);
-        fadeLen = static_cast<int32_t> (static_cast<float> (sampleRate) * std::min (0.5f * sliceSeconds, envMin));
+        sliceSeconds = reference::sliceSeconds (size, r1);
+        fadeLen = fadeLength (sampleRate, sliceSeconds, envMin);
         fadeStep = 1.0f / static_cast<float> (fadeLen);
         const float r2 = draw();
-        repeatsDrawn = static_cast<int32_t> ((repeats + 0.1f) * 40.0f * r2 + (1.0f + repeats * 5.0f));
+        repeatsDrawn = passCount (repeats, r2);
         direction = newDirection;
         const float r3 = draw();
         if (probability > r3)
@@ -138,14 +140,7 @@ private:
             sliceLen = bufferSize - 1;
     }
 
-    float window (int32_t k) const
-    {
-        if (fadeLen > k)
-            return static_cast<float> (k) * fadeStep;
-        if (k > sliceLen - fadeLen)
-            return static_cast<float> (sliceLen - k) * fadeStep;
-        return 1.0f;
-    }
+    float window (int32_t k) const { return fadeWindow (k, fadeLen, sliceLen); }
 };
 
 struct ValueSmoother
@@ -204,11 +199,11 @@ public:
         for (auto* array : { &dryL, &dryR, &wetL, &wetR, &outL, &outR, &gainL, &gainR, &mixBuffer })
             array->assign ((size_t) capacity, 0.0f);
         const float rate = static_cast<float> (sampleRate);
-        mixSmoother.coef = static_cast<float> (1.0 - std::exp (-2.0 * 3.141592653589793238 / (0.25 * static_cast<double> (rate))));
+        mixSmoother.coef = mixCoefficient (static_cast<double> (rate));
         for (auto* smoother : { &gainSmootherL, &gainSmootherR })
         {
             smoother->sampleRate = rate;
-            smoother->coef = 1.0f - std::exp (-2.0f * 3.14159265358979323846f / (0.01f * smoother->sampleRate));
+            smoother->coef = gainCoefficient (smoother->sampleRate);
         }
         repeaterL.prepare (rate);
         repeaterR.prepare (rate);
@@ -368,4 +363,4 @@ inline float hostileSample (juce::Random& random, int spread)
         default: return random.nextFloat() * 2.0f - 1.0f;
     }
 }
-} // namespace tovel_test::reference
+} // namespace marrowfen::test::reference

@@ -16,7 +16,7 @@
 #include <tuple>
 #include <vector>
 
-using namespace tovel_test;
+using namespace marrowfen::test;
 
 namespace
 {
@@ -167,7 +167,7 @@ TEST_P (RepeaterDifferentialTest, EngineMatchesTheReferenceBitForBit)
 
     Repeater engine;
     const auto actual = runScript (engine, script, seed);
-    tovel_test::reference::Repeater reference;
+    marrowfen::test::reference::Repeater reference;
     const auto expected = runScript (reference, script, seed);
 
     ASSERT_EQ (actual.size(), expected.size());

@@ -17,7 +17,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-using namespace tovel_test;
+using namespace marrowfen::test;
 
 namespace
 {
@@ -316,8 +316,8 @@ TEST_F (RepeaterTest, SeededRunFollowsTheDrawsInOrder)
         const float r1 = drawValue (std::rand());
         const float r2 = drawValue (std::rand());
         const float r3 = drawValue (std::rand());
-        const float seconds = (controls.size + 0.041666f) * 0.48f * r1 + (0.01f + controls.size * 0.08f);
-        const int passes = static_cast<int> ((controls.repeats + 0.1f) * 40.0f * r2 + (1.0f + controls.repeats * 5.0f));
+        const float seconds = sliceSeconds (controls.size, r1);
+        const int passes = passCount (controls.repeats, r2);
         const int length = controls.probability > r3 ? static_cast<int> (44100.0f * seconds) * passes
                                                      : static_cast<int> (44100.0f * seconds * static_cast<float> (passes));
         total += length;

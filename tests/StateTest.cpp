@@ -8,7 +8,7 @@
 #include <optional>
 
 using namespace marrowfen;
-using namespace statetest;
+using namespace marrowfen::test;
 
 namespace
 {
@@ -73,7 +73,7 @@ std::vector<float> heldStateValues()
 
 struct StateFixture : ::testing::Test
 {
-    ScopedTempHome home;
+    TempHome home;
     MarrowfenTemplateAudioProcessor processor;
     PresetManager& presets = processor.getPresetManager();
     ChangeCounter changes { presets };

@@ -1,13 +1,14 @@
 #pragma once
 
-// Shared helpers of the preset, state and preference tests: a private home folder, host-style
-// parameter writes, and a counter of change messages.
+// Shared helpers of the preset, state and preference tests: host-style parameter writes, and a
+// counter of change messages (the private home folder is TempHome.h's).
 
 #include <gtest/gtest.h>
 
 #include "ParameterIds.h"
 #include "PluginProcessor.h"
 #include "ProductConstants.h"
+#include "TempHome.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -17,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-namespace statetest
+namespace marrowfen::test
 {
 // Every parameter id in host order.
 inline const std::vector<juce::String>& allParameterIds()
@@ -28,59 +29,6 @@ inline const std::vector<juce::String>& allParameterIds()
                                                  marrowfen::kParameter_Mode, marrowfen::kParameter_Mix };
     return ids;
 }
-
-// A fresh folder under the system's temporary folder, removed again at the end.
-struct TempFolder
-{
-    TempFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getChildFile ("tovel-state-" + juce::String::toHexString (juce::Random().nextInt64())))
-    {
-        folder.createDirectory();
-    }
-
-    ~TempFolder() { folder.deleteRecursively(); }
-
-    juce::File folder;
-};
-
-// Points HOME (from which the framework resolves "~") at an empty temporary folder.
-struct ScopedTempHome
-{
-    ScopedTempHome()
-    {
-        if (const char* old = std::getenv ("HOME"))
-        {
-            hadHome = true;
-            oldHome = old;
-        }
-        setenv ("HOME", home().getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~ScopedTempHome()
-    {
-        if (hadHome)
-            setenv ("HOME", oldHome.toRawUTF8(), 1);
-        else
-            unsetenv ("HOME");
-    }
-
-    const juce::File& home() const { return temp.folder; }
-
-    // Every file and folder below the home folder, as relative paths.
-    juce::StringArray contents() const
-    {
-        juce::StringArray names;
-        for (const auto& f : home().findChildFiles (juce::File::findFilesAndDirectories, true, "*"))
-            names.add (f.getRelativePathFrom (home()));
-        names.sort (false);
-        return names;
-    }
-
-    TempFolder temp;
-    bool hadHome = false;
-    juce::String oldHome;
-};
 
 inline juce::RangedAudioParameter& parameter (MarrowfenTemplateAudioProcessor& p, const juce::String& id)
 {
@@ -207,4 +155,4 @@ inline bool writeText (const juce::File& f, const juce::String& text)
     f.getParentDirectory().createDirectory();
     return f.replaceWithText (text, false, false, nullptr);
 }
-} // namespace statetest
+} // namespace marrowfen::test

@@ -1,6 +1,6 @@
 #pragma once
 
-// Helpers for the window tests: a private HOME, the message loop, a real mouse on a desktop
+// Helpers for the window tests: the message loop, a real mouse on a desktop
 // window, and reading back painted pixels.
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 
 #include "ControlTestSupport.h"
 #include "PixelTestSupport.h"
+#include "TempHome.h"
 
 #include <dlfcn.h>
 
@@ -16,10 +17,8 @@
 #include <functional>
 #include <vector>
 
-namespace marrowfen::windowtest
+namespace marrowfen::test
 {
-using marrowfen::test::sameImage;
-
 // Runs the message loop of this (the message) thread for about `milliseconds`.
 inline void pump (int milliseconds) { marrowfen::test::deliverAsyncUpdates (milliseconds); }
 
@@ -47,62 +46,8 @@ inline bool haveDisplay()
 }
 
 #define TOVEL_NEEDS_DISPLAY()                                                                \
-    if (! marrowfen::windowtest::haveDisplay())                                              \
+    if (! marrowfen::test::haveDisplay())                                              \
         GTEST_SKIP() << "needs an X display (tools/test.sh starts Xvfb)"
-
-// A fresh temporary folder that is HOME while the object lives, so the settings file and the
-// preset root (~/.local/share/...) land inside it.
-class TempHome
-{
-public:
-    TempHome()
-    {
-        if (const char* old = std::getenv ("HOME"))
-            previous = old;
-
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getChildFile ("tovel_window_" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
-        folder.createDirectory();
-        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~TempHome()
-    {
-        setenv ("HOME", previous.toRawUTF8(), 1);
-        folder.deleteRecursively();
-    }
-
-    const juce::File& path() const { return folder; }
-
-    juce::File settingsFile() const { return folder.getChildFile ("Marrowfen/Tovel v2/Tovel v2.settings"); }
-    juce::File presetRoot() const { return folder.getChildFile (".local/share/Marrowfen/Tovel v2/Presets"); }
-
-    // Writes the settings file in JUCE's XML properties form with one EditorScale entry.
-    void storeScale (const juce::String& text) const
-    {
-        juce::XmlElement root ("PROPERTIES");
-        auto* value = root.createNewChildElement ("VALUE");
-        value->setAttribute ("name", "EditorScale");
-        value->setAttribute ("val", text);
-        settingsFile().getParentDirectory().createDirectory();
-        root.writeTo (settingsFile());
-    }
-
-    // The raw text stored for EditorScale, or "<none>".
-    juce::String storedScale() const
-    {
-        if (auto xml = juce::parseXML (settingsFile()))
-            for (auto* value : xml->getChildWithTagNameIterator ("VALUE"))
-                if (value->getStringAttribute ("name") == "EditorScale")
-                    return value->getStringAttribute ("val");
-
-        return "<none>";
-    }
-
-private:
-    juce::String previous;
-    juce::File folder;
-};
 
 // JUCE installs its X error handler only in a JUCE application (as the test host is); a test
 // program gets Xlib's default handler, which ends the process on the first error a window
@@ -275,4 +220,4 @@ std::vector<T*> openWindows()
 
     return found;
 }
-} // namespace marrowfen::windowtest
+} // namespace marrowfen::test

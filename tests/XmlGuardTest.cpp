@@ -5,7 +5,7 @@
 #include "XmlGuard.h"
 
 using namespace marrowfen;
-using namespace statetest;
+using namespace marrowfen::test;
 
 namespace
 {

@@ -38,7 +38,11 @@ public:
     void resized() override;
 
 private:
+    // The base class keeps the same processor as a plain juce::AudioProcessor&; this one, with
+    // the processor's own type, hides it on purpose.
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow-field")
     MarrowfenTemplateAudioProcessor& processor;
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
     marrowfen::Marrowfen_EditorInfo info;
     marrowfen::Marrowfen_Editor panel;
 

@@ -5,7 +5,9 @@
 --   ardour7-lua session.lua check <folder> <name> <values file>
 --       reopens the saved session in this new process, compares every parameter with <values
 --       file>, then lets audio run through the track and checks that the plug-in outputs sound
--- Prints "RESULT OK" at the end when everything held; anything else is a failure.
+-- When everything held, writes "OK" to <values file>.<mode> once the session is closed, the last
+-- thing before the tool exits; a run that leaves no such file failed. (Ardour's own messages on
+-- stderr interleave with what this prints, so printed lines are for people, not for checking.)
 
 local mode, folder, name, values_file = arg[1], arg[2], arg[3], arg[4]
 
@@ -18,6 +20,14 @@ local parameter_count = 8
 local function fail (why)
   print ("RESULT FAIL: " .. why)
   os.exit (1)
+end
+
+local function succeed ()
+  close_session ()
+  local out = io.open (values_file .. "." .. mode, "w")
+  out:write ("OK\n")
+  out:close ()
+  print ("RESULT OK")
 end
 
 local function start_engine ()
@@ -82,8 +92,7 @@ if mode == "create" then
 
   -- Saved at once, the way a user saves right after turning a knob.
   Session:save_state ("", false, false, false)
-  close_session ()
-  print ("RESULT OK")
+  succeed ()
 
 elseif mode == "check" then
   local s = load_session (folder, name)
@@ -118,8 +127,7 @@ elseif mode == "check" then
   print (string.format ("track output peak with Gate and Probability 0: %.1f dBFS", silent))
   if silent > -90 then fail ("the track is not silent with Gate and Probability 0") end
 
-  close_session ()
-  print ("RESULT OK")
+  succeed ()
 else
   fail ("unknown mode " .. tostring (mode))
 end

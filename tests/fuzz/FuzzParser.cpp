@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
+
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     // As a file's bytes (UTF-8, or UTF-16 after its byte order mark), which for text without a

@@ -10,6 +10,7 @@
 # Any sanitizer report, crash, failed check or failed test fails the stage.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+. tools/common.sh
 
 tools/setup-deps.sh clang clang-14 libclang-rt-14-dev
 
@@ -34,7 +35,7 @@ configure() {
         -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
         -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
         -DCMAKE_EXE_LINKER_FLAGS="$link" -DCMAKE_SHARED_LINKER_FLAGS="$link" -DCMAKE_MODULE_LINKER_FLAGS="$link" \
-        "$@" >/dev/null
+        -DTOVEL_WERROR="${TOVEL_WERROR:-OFF}" "$@" >/dev/null
 }
 
 # The VST3 module is linked with --no-undefined, so the sanitizer runtime must be a shared library
@@ -88,24 +89,23 @@ for target in "${fuzz_targets[@]}"; do
 done
 
 status=0
-checks_passed=0
-checks_failed=0
-count() { if [ "$1" -eq 0 ]; then checks_passed=$((checks_passed + 1)); else checks_failed=$((checks_failed + 1)); status=1; fi; }
 test_jobs=$(( jobs > 4 ? jobs - 2 : jobs ))
-# ctest reports its own count ("... tests failed out of N"); the lines below count the rest.
-ctest --test-dir "$asan_dir" --output-on-failure -j "$test_jobs" || status=1
+rm -f "$asan_dir/junit.xml" "$tsan_dir/race-tests.xml"
+ctest --test-dir "$asan_dir" --output-on-failure -j "$test_jobs" --output-junit "$PWD/$asan_dir/junit.xml" || status=1
+report_junit "$asan_dir/junit.xml" "tests in the address+undefined sanitizer build" || status=1
 
 # ThreadSanitizer: restores on a host thread while the message thread reads the preset path.
-rc=0
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 "$tsan_dir/tests/fuzz/tovel_race_tests" || rc=$?
-count $rc
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 "$tsan_dir/tests/fuzz/tovel_race_tests" \
+    --gtest_output="xml:$tsan_dir/race-tests.xml" || status=1
+report_junit "$tsan_dir/race-tests.xml" "tests in the thread sanitizer build" || status=1
 
+fuzz_passed=0
 for i in "${!fuzz_targets[@]}"; do
     target=${fuzz_targets[$i]}
     rc=0
     wait "${pids[$i]}" || rc=$?
-    count $rc
     if [ $rc -eq 0 ]; then
+        fuzz_passed=$((fuzz_passed + 1))
         # The final statistics, or in fork mode the last progress line ("#N ...").
         runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$fuzz_dir/$target/log.txt" | tail -1 | awk '{print $2}')
         [ -n "$runs" ] || runs=$(grep -o '^#[0-9]*' "$fuzz_dir/$target/log.txt" | tail -1 | tr -d '#')
@@ -117,6 +117,7 @@ for i in "${!fuzz_targets[@]}"; do
     fi
 done
 echo "tests and fuzzing: $(( $(date +%s) - start )) s"
-echo "$checks_passed passed, $checks_failed failed (thread sanitizer tests, fuzz state, fuzz preset, fuzz parser)"
+report_counts $fuzz_passed $(( ${#fuzz_targets[@]} - fuzz_passed )) 0 "fuzz targets: ${fuzz_targets[*]}"
 
+stage_done
 exit $status

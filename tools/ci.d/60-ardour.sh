@@ -8,6 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
+. tools/common.sh
 
 start=$(date +%s)
 tools/setup-deps.sh ardour
@@ -37,21 +38,55 @@ touch -d "@$(( $(date +%s) - 60 ))" "$installed/Contents/x86_64-linux/$(basename
 LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -q -f "$installed"
 ls "$XDG_CACHE_HOME"/ardour7/vst/*.v3i >/dev/null
 
+# A run passes when ardour7-lua exits 0 and left its verdict file (tests/ardour/session.lua),
+# which it writes after closing the session: a crash while saving or shutting down fails it.
+# Its output is shown, not parsed.
+run() {
+    local mode=$1 rc=0
+    rm -f "$work/values.txt.$mode"
+    # A hung engine must not hang CI.
+    timeout 120 ardour7-lua "$root/tests/ardour/session.lua" "$mode" "$work/session" Tovel "$work/values.txt" \
+        >"$work/$mode.log" 2>&1 || rc=$?
+    grep -v 'MIDI buffer of size\|call-slot\|dispatch of call slot' "$work/$mode.log" || true
+    if [ $rc -ne 0 ]; then
+        echo "ardour7-lua $mode exited with status $rc"
+        return 1
+    fi
+    [ "$(cat "$work/values.txt.$mode" 2>/dev/null)" = OK ] || { echo "ardour7-lua $mode left no verdict"; return 1; }
+}
+
+# What the saved session holds: the whole document, and the plug-in on the track with its own
+# state, as the plug-in wrote it, with the values that the first run set.
+check_saved_session() {
+    local file=$work/session/Tovel.ardour chunk state
+    [ -f "$file" ] || { echo "no session file $file"; return 1; }
+    [ "$(tail -n 1 "$file")" = "</Session>" ] || { echo "the session file ends early"; return 1; }
+    grep -q '<Processor [^>]*name="Tovel v2"[^>]*type="vst3"' "$file" || { echo "the plug-in is not in the session"; return 1; }
+    chunk=$(sed -n 's:.*<chunk>\([A-Za-z0-9+/=]*\)</chunk>.*:\1:p' "$file" | head -1)
+    state=$(printf '%s' "$chunk" | base64 -d 2>/dev/null | tr -d '\0' | grep -ao '<Marrowfen .*</Marrowfen>') \
+        || { echo "the session holds no state of the plug-in"; return 1; }
+    local expected="Direction=2.0 Envelope=75.75 Mix=50.0 Mode=0.0 Probability=75.0 Repeats=28.0 Size=65.625 Stereo=1.0"
+    local got
+    got=$(grep -o '<PARAM id="[A-Za-z]*" value="[^"]*"' <<<"$state" | sed 's/<PARAM id="\(.*\)" value="\(.*\)"/\1=\2/' | sort | tr '\n' ' ')
+    [ "${got% }" = "$expected" ] || { echo "the plug-in's saved values are \"${got% }\", not \"$expected\""; return 1; }
+    echo "saved session: complete, with the plug-in's state ($expected)"
+}
+
 start=$(date +%s)
 status=0
 passed=0
 failed=0
-run() {
-    # A hung engine must not hang CI.
-    timeout 120 ardour7-lua "$root/tests/ardour/session.lua" "$@" "$work/session" Tovel "$work/values.txt" \
-        >"$work/$1.log" 2>&1 || true
-    grep -v 'MIDI buffer of size\|call-slot\|dispatch of call slot' "$work/$1.log" || true
-    if grep -q '^RESULT OK' "$work/$1.log"; then passed=$((passed + 1)); else failed=$((failed + 1)); status=1; fi
-}
-run create
-if [ $status -eq 0 ]; then run check; else failed=$((failed + 1)); fi
+if run create && check_saved_session; then
+    passed=$((passed + 1))
+    if run check; then passed=$((passed + 1)); else failed=$((failed + 1)); status=1; fi
+else
+    # Without a saved session there is nothing to reopen.
+    failed=$((failed + 2))
+    status=1
+fi
 echo "ardour session test: $(( $(date +%s) - start )) s"
 
 [ $status -eq 0 ] || echo "Ardour session test FAILED"
-echo "$passed passed, $failed failed (Ardour: session saved, session reopened)"
+report_counts $passed $failed 0 "Ardour: session saved, session reopened"
+stage_done
 exit $status

@@ -87,8 +87,8 @@ public:
 class EditorSession : private juce::Timer
 {
 public:
-    EditorSession (Options o, std::function<void (int)> done)
-        : options (std::move (o)), finished (std::move (done))
+    EditorSession (Options o, LoadedPlugin& l, std::function<void (int)> done)
+        : options (std::move (o)), loaded (l), finished (std::move (done))
     {
     }
 
@@ -164,6 +164,7 @@ public:
         return true;
     }
 
+    // Runs once the message loop has stopped; the instance itself goes after this, with `loaded`.
     void close()
     {
         stopTimer();
@@ -171,19 +172,16 @@ public:
         window.reset(); // the editor goes before the plug-in instance
 
         if (loaded.instance != nullptr)
-        {
             loaded.instance->releaseResources();
-            loaded.instance.reset();
-        }
     }
 
 private:
+    // The window stays open: closing it here would make the plug-in unregister its descriptors
+    // from inside a callback of the round that may still call them (see LoadedPlugin).
     void timerCallback() override
     {
         stopTimer();
-        const auto code = capture();
-        close();
-        finished (code);
+        finished (capture());
     }
 
     unsigned long windowId() const
@@ -249,9 +247,9 @@ private:
     }
 
     Options options;
+    LoadedPlugin& loaded;
     std::function<void (int)> finished;
     juce::File pngFile;
-    LoadedPlugin loaded;
     std::unique_ptr<AudioFeeder> feeder;
     WindowGrabber grabber;
     std::unique_ptr<HostWindow> window;
@@ -260,16 +258,14 @@ private:
 std::unique_ptr<EditorSession> session;
 } // namespace
 
-void startEditor (const Options& options, std::function<void (int)> finished)
+void startEditor (const Options& options, LoadedPlugin& loaded, std::function<void (int)> finished)
 {
-    session = std::make_unique<EditorSession> (options, finished);
+    session = std::make_unique<EditorSession> (options, loaded, finished);
     int code = exitOk;
 
+    // A window that failed half-way is closed with the rest, once the loop has stopped.
     if (! session->open (code))
-    {
-        session.reset();
         finished (code);
-    }
 }
 
 void stopEditor()

@@ -27,12 +27,10 @@ bool needPositional (const Options& options, int count, const char* usage)
 }
 } // namespace
 
-int runDescribe (const Options& options)
+int runDescribe (const Options& options, LoadedPlugin& loaded)
 {
     if (! needPositional (options, 1, "describe <bundle>"))
         return exitUsage;
-
-    LoadedPlugin loaded;
 
     if (! loadPlugin (bundleArgument (options), describeSampleRate, options.blockSize, loaded))
         return exitFailed;
@@ -93,12 +91,10 @@ int runDescribe (const Options& options)
     return exitOk;
 }
 
-int runParams (const Options& options)
+int runParams (const Options& options, LoadedPlugin& loaded)
 {
     if (! needPositional (options, 1, "params <bundle>"))
         return exitUsage;
-
-    LoadedPlugin loaded;
 
     if (! loadPlugin (bundleArgument (options), describeSampleRate, options.blockSize, loaded))
         return exitFailed;
@@ -161,12 +157,10 @@ int runParams (const Options& options)
     return exitOk;
 }
 
-int runLayouts (const Options& options)
+int runLayouts (const Options& options, LoadedPlugin& loaded)
 {
     if (! needPositional (options, 1, "layouts <bundle>"))
         return exitUsage;
-
-    LoadedPlugin loaded;
 
     if (! loadPlugin (bundleArgument (options), describeSampleRate, options.blockSize, loaded))
         return exitFailed;
@@ -207,7 +201,7 @@ int runLayouts (const Options& options)
     return exitOk;
 }
 
-int runRender (const Options& options)
+int runRender (const Options& options, LoadedPlugin& loaded)
 {
     if (! needPositional (options, 3, "render <bundle> <in.wav> <out.wav> [--set Name=Value]... [--block N] [--seed S] [--layout mono|monostereo|stereo]"))
         return exitUsage;
@@ -249,8 +243,6 @@ int runRender (const Options& options)
     using Set = juce::AudioChannelSet;
     const auto inSet = layoutName == "stereo" ? Set::stereo() : Set::mono();
     const auto outSet = layoutName == "mono" ? Set::mono() : Set::stereo();
-
-    LoadedPlugin loaded;
 
     if (! loadPlugin (bundleArgument (options), sampleRate, options.blockSize, loaded))
         return exitFailed;

@@ -52,6 +52,13 @@ struct Options
 bool parseOptions (const juce::StringArray& args, Options& options);
 
 // Loads the bundle through JUCE's VST3 hosting, as a host's scanner and loader do.
+//
+// The application owns the loaded plug-in and deletes it only once its message loop has stopped.
+// JUCE's hosting serves the plug-in's file descriptors from that loop through a run loop that
+// lives exactly as long as the last instance: the loop collects every ready descriptor's callback
+// before calling any of them, so an instance deleted from one callback leaves the next one in the
+// same round calling into a freed run loop. After the loop has stopped nothing is pending, and
+// everything the plug-in posted before the quit message has been delivered.
 struct LoadedPlugin
 {
     std::unique_ptr<juce::VST3PluginFormat> format;
@@ -73,14 +80,15 @@ juce::AudioProcessor::BusesLayout makeLayout (const juce::AudioChannelSet& in, c
 
 juce::String describeChannelSet (const juce::AudioChannelSet& set);
 
-// Subcommands. Each returns an exit code.
+// Subcommands. Each returns an exit code and leaves what it loaded in `loaded`.
 int runFactory (const Options& options);
-int runDescribe (const Options& options);
-int runParams (const Options& options);
-int runLayouts (const Options& options);
-int runRender (const Options& options);
+int runDescribe (const Options& options, LoadedPlugin& loaded);
+int runParams (const Options& options, LoadedPlugin& loaded);
+int runLayouts (const Options& options, LoadedPlugin& loaded);
+int runRender (const Options& options, LoadedPlugin& loaded);
 
-// The editor subcommand needs the message loop; it calls `finished` with its exit code.
-void startEditor (const Options& options, std::function<void (int)> finished);
+// The editor subcommand needs the message loop; it calls `finished` with its exit code and leaves
+// the window open. stopEditor closes the window and stops the audio, before `loaded` goes.
+void startEditor (const Options& options, LoadedPlugin& loaded, std::function<void (int)> finished);
 void stopEditor();
 } // namespace tovelhost

@@ -33,7 +33,12 @@ public:
         juce::MessageManager::callAsync ([this] { run (getCommandLineParameterArray()); });
     }
 
-    void shutdown() override { tovelhost::stopEditor(); }
+    // The message loop has stopped: nothing can call into the plug-in from it any more.
+    void shutdown() override
+    {
+        tovelhost::stopEditor();
+        plugin.instance.reset();
+    }
     void anotherInstanceStarted (const juce::String&) override {}
     void systemRequestedQuit() override { finish (tovelhost::exitFailed); }
     void suspended() override {}
@@ -47,6 +52,8 @@ public:
     }
 
 private:
+    tovelhost::LoadedPlugin plugin;
+
     void finish (int code)
     {
         setApplicationReturnValue (code);
@@ -87,7 +94,7 @@ private:
 
         if (command == "editor")
         {
-            tovelhost::startEditor (options, [this] (int code) { finish (code); });
+            tovelhost::startEditor (options, plugin, [this] (int code) { finish (code); });
             return;
         }
 
@@ -96,13 +103,13 @@ private:
         if (command == "factory")
             code = tovelhost::runFactory (options);
         else if (command == "describe")
-            code = tovelhost::runDescribe (options);
+            code = tovelhost::runDescribe (options, plugin);
         else if (command == "params")
-            code = tovelhost::runParams (options);
+            code = tovelhost::runParams (options, plugin);
         else if (command == "layouts")
-            code = tovelhost::runLayouts (options);
+            code = tovelhost::runLayouts (options, plugin);
         else if (command == "render")
-            code = tovelhost::runRender (options);
+            code = tovelhost::runRender (options, plugin);
         else
             tovelhost::complain ("unknown subcommand " + command);
 

@@ -50,6 +50,7 @@ struct Report
 {
     int passed = 0;
     int failed = 0;
+    int skipped = 0;
     std::string current;
     int currentFailures = 0;
 
@@ -84,6 +85,20 @@ struct Report
             std::printf ("[  FAILED  ] %s\n", current.c_str());
         }
         std::fflush (stdout);
+    }
+
+    void skip (const std::string& name, const std::string& why)
+    {
+        ++skipped;
+        std::printf ("[  SKIPPED ] %s (%s)\n", name.c_str(), why.c_str());
+        std::fflush (stdout);
+    }
+
+    // The stage's count line (tools/common.sh, report_counts).
+    int finish() const
+    {
+        std::printf ("%d passed, %d failed, %d skipped (checks of the Windows module under Wine)\n", passed, failed, skipped);
+        return failed == 0 ? 0 : 1;
     }
 };
 
@@ -618,12 +633,7 @@ struct Host
             const auto until = GetTickCount64() + 500;
             while (GetTickCount64() < until)
             {
-                MSG message;
-                while (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
-                {
-                    TranslateMessage (&message);
-                    DispatchMessageW (&message);
-                }
+                deliverPendingMessages();
                 Sleep (10);
             }
             HWND child = GetWindow (window, GW_CHILD);
@@ -637,7 +647,20 @@ struct Host
         view->release();
         if (window != nullptr)
             DestroyWindow (window);
+        // What the closed editor posted to this thread is delivered now, while the controller
+        // that posted it still lives, rather than later to a torn-down plug-in.
+        deliverPendingMessages();
         report.end();
+    }
+
+    static void deliverPendingMessages()
+    {
+        MSG message;
+        while (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
+        {
+            TranslateMessage (&message);
+            DispatchMessageW (&message);
+        }
     }
 
     Vst::ParamID id (const char* name) { return parameterIds[name]; }
@@ -1012,7 +1035,7 @@ void checkComponent (IPluginFactory& factory, Host& host)
             if (const char* display = std::getenv ("DISPLAY"); display != nullptr && *display != 0)
                 host.checkEditor (*controller);
             else
-                std::printf ("  note: no display, editor not opened\n");
+                report.skip ("Editor opens in a window", "no X display");
         }
         if (componentPoint != nullptr && controllerPoint != nullptr)
         {
@@ -1058,7 +1081,7 @@ int wmain (int argc, wchar_t** argv)
     if (! report.expect (module != nullptr, format ("LoadLibrary (error %lu)", GetLastError())))
     {
         report.end();
-        std::printf ("%d passed, %d failed\n", report.passed, report.failed);
+        report.finish();
         return 1;
     }
     const auto tables = readModuleTables (module);
@@ -1133,6 +1156,5 @@ int wmain (int argc, wchar_t** argv)
     report.expect (FreeLibrary (module) != 0, "FreeLibrary");
     report.end();
 
-    std::printf ("%d passed, %d failed\n", report.passed, report.failed);
-    return report.failed == 0 ? 0 : 1;
+    return report.finish();
 }

@@ -5,6 +5,7 @@
 # private Xvfb is started when there is one.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+. tools/common.sh
 
 build_dir=$(realpath "${BUILD_DIR:-build-win}")
 [ -f "$build_dir/tovel-module.env" ] || { echo "no Windows build in $build_dir (run tools/build-windows.sh)" >&2; exit 1; }
@@ -24,19 +25,15 @@ mkdir -p "$WINEPREFIX"
 wine=wine
 [ -x /usr/lib/wine/wine64 ] && wine=/usr/lib/wine/wine64
 
-xvfb_pid=
+private_display_pid=
 cleanup() {
     wineserver -k 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    [ -z "$private_display_pid" ] || kill "$private_display_pid" 2>/dev/null || true
     rm -rf "$WINEPREFIX"
 }
 trap cleanup EXIT
-if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
-    display=:$((200 + RANDOM % 700))
-    Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    export DISPLAY=$display
-    sleep 1
+if [ -z "${DISPLAY:-}" ]; then
+    start_private_display || echo "no X display: the editor check skips"
 fi
 
 status=0
