@@ -5,6 +5,8 @@
 #
 #   FUZZ_SECONDS   time per fuzz target (default 60)
 #   FUZZ_WORKERS   processes per fuzz target (default 1; more runs libFuzzer's fork mode)
+#   PARSER_FUZZ_WORKERS  processes for the in-memory parser target (default: FUZZ_WORKERS if set,
+#                  else half the cores: it is the fast one, and a minute of it should cover millions)
 #   JOBS           build and test parallelism (default: number of cores)
 #
 # Any sanitizer report, crash, failed check or failed test fails the stage.
@@ -17,6 +19,7 @@ tools/setup-deps.sh clang clang-14 libclang-rt-14-dev
 jobs=${JOBS:-$(nproc)}
 fuzz_seconds=${FUZZ_SECONDS:-60}
 fuzz_workers=${FUZZ_WORKERS:-1}
+parser_fuzz_workers=${PARSER_FUZZ_WORKERS:-${FUZZ_WORKERS:-$(( jobs / 2 > 1 ? jobs / 2 : 1 ))}}
 asan_dir=${ASAN_BUILD_DIR:-build-asan}
 tsan_dir=${TSAN_BUILD_DIR:-build-tsan}
 
@@ -74,9 +77,11 @@ fuzz_dir=$asan_dir/fuzz-run
 rm -rf "$fuzz_dir"
 pids=()
 fuzz_targets=(state preset parser)
-fork=()
-[ "$fuzz_workers" -gt 1 ] && fork=(-fork="$fuzz_workers" -ignore_crashes=0)
+workers_of() { if [ "$1" = parser ]; then echo "$parser_fuzz_workers"; else echo "$fuzz_workers"; fi; }
 for target in "${fuzz_targets[@]}"; do
+    workers=$(workers_of "$target")
+    fork=()
+    [ "$workers" -gt 1 ] && fork=(-fork="$workers" -ignore_crashes=0)
     mkdir -p "$fuzz_dir/$target/home" "$fuzz_dir/$target/corpus" "$fuzz_dir/$target/crashes"
     (
         cd "$fuzz_dir/$target"
@@ -109,7 +114,7 @@ for i in "${!fuzz_targets[@]}"; do
         # The final statistics, or in fork mode the last progress line ("#N ...").
         runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$fuzz_dir/$target/log.txt" | tail -1 | awk '{print $2}')
         [ -n "$runs" ] || runs=$(grep -o '^#[0-9]*' "$fuzz_dir/$target/log.txt" | tail -1 | tr -d '#')
-        echo "fuzz $target: ${runs:-?} inputs in ${fuzz_seconds} s with $fuzz_workers worker(s), corpus $(ls "$fuzz_dir/$target/corpus" | wc -l) files"
+        echo "fuzz $target: ${runs:-?} inputs in ${fuzz_seconds} s with $(workers_of "$target") worker(s), corpus $(ls "$fuzz_dir/$target/corpus" | wc -l) files"
     else
         echo "fuzz $target FAILED; log follows, crash inputs in $fuzz_dir/$target/crashes"
         tail -60 "$fuzz_dir/$target/log.txt"
