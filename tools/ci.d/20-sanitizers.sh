@@ -112,8 +112,9 @@ for i in "${!fuzz_targets[@]}"; do
     if [ $rc -eq 0 ]; then
         fuzz_passed=$((fuzz_passed + 1))
         # The final statistics, or in fork mode the last progress line ("#N ...").
-        runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$fuzz_dir/$target/log.txt" | tail -1 | awk '{print $2}')
-        [ -n "$runs" ] || runs=$(grep -o '^#[0-9]*' "$fuzz_dir/$target/log.txt" | tail -1 | tr -d '#')
+        # One process prints its final count; fork mode only its progress lines ("#N: ...").
+        runs=$( { grep -o 'stat::number_of_executed_units: [0-9]*' "$fuzz_dir/$target/log.txt" || true; } | tail -1 | awk '{print $2}')
+        [ -n "$runs" ] || runs=$( { grep -o '^#[0-9]*' "$fuzz_dir/$target/log.txt" || true; } | tail -1 | tr -d '#')
         echo "fuzz $target: ${runs:-?} inputs in ${fuzz_seconds} s with $(workers_of "$target") worker(s), corpus $(ls "$fuzz_dir/$target/corpus" | wc -l) files"
     else
         echo "fuzz $target FAILED; log follows, crash inputs in $fuzz_dir/$target/crashes"
