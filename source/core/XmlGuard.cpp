@@ -109,6 +109,24 @@ private:
         return ! harmful;
     }
 
+    // At a "<": whether a comment opens here.
+    bool atComment() const noexcept { return input[1] == '!' && input[2] == '-' && input[3] == '-'; }
+
+    // Steps over the `openLength` characters that open a comment or an instruction and past the
+    // `close` that ends it; without one the parser runs out of data, and so does the walk.
+    bool skipPast (int openLength, const char* close)
+    {
+        input += openLength;
+        const auto closeAt = input.indexOf (CharPointer_ASCII (close));
+        if (closeAt < 0)
+        {
+            outOfData = true;
+            return false;
+        }
+        input += closeAt + (int) std::strlen (close);
+        return true;
+    }
+
     // Returns whether it stepped over a processing instruction.
     bool skipNextWhiteSpace()
     {
@@ -123,28 +141,16 @@ private:
             }
             if (*input == '<')
             {
-                if (input[1] == '!' && input[2] == '-' && input[3] == '-')
+                if (atComment())
                 {
-                    input += 4;
-                    const auto closeComment = input.indexOf (CharPointer_ASCII ("-->"));
-                    if (closeComment < 0)
-                    {
-                        outOfData = true;
+                    if (! skipPast (4, "-->"))
                         break;
-                    }
-                    input += closeComment + 3;
                     continue;
                 }
                 if (input[1] == '?')
                 {
-                    input += 2;
-                    const auto closeBracket = input.indexOf (CharPointer_ASCII ("?>"));
-                    if (closeBracket < 0)
-                    {
-                        outOfData = true;
+                    if (! skipPast (2, "?>"))
                         break;
-                    }
-                    input += closeBracket + 2;
                     skippedInstruction = true;
                     continue;
                 }
@@ -313,19 +319,11 @@ private:
             const auto c = *input;
             if (c == '<')
             {
-                if (input[1] == '!' && input[2] == '-' && input[3] == '-')
-                {
-                    input += 4;
-                    const auto closeComment = input.indexOf (CharPointer_ASCII ("-->"));
-                    if (closeComment < 0)
-                    {
-                        outOfData = true;
-                        return false;
-                    }
-                    input += closeComment + 3;
-                    continue;
-                }
-                return true;
+                if (! atComment())
+                    return true;
+                if (! skipPast (4, "-->"))
+                    return false;
+                continue;
             }
             if (c == 0)
             {
@@ -480,6 +478,14 @@ bool survives (const juce::String& text, bool fromFile, bool onlyOuterElement)
     return ParserWalk (text.getCharPointer(), fromFile).survives (onlyOuterElement);
 }
 
+// The framework's element for text that it survives; nothing for no text or text it does not.
+std::unique_ptr<juce::XmlElement> parseSurvivable (const std::optional<juce::String>& text)
+{
+    if (! text.has_value() || ! survives (*text, false, false))
+        return {};
+    return juce::parseXML (*text);
+}
+
 bool hasUtf16ByteOrderMark (const juce::uint8* bytes, size_t numBytes)
 {
     return numBytes >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff));
@@ -572,18 +578,12 @@ bool isSafeXmlText (const char* utf8, size_t numBytes)
 
 std::unique_ptr<juce::XmlElement> parseXmlText (const char* utf8, size_t numBytes)
 {
-    const auto text = utf8Text (utf8, numBytes);
-    if (! text.has_value() || ! survives (*text, false, false))
-        return {};
-    return juce::parseXML (*text);
+    return parseSurvivable (utf8Text (utf8, numBytes));
 }
 
 std::unique_ptr<juce::XmlElement> parseXmlBytes (const void* data, size_t numBytes)
 {
-    const auto text = fileText (data, numBytes);
-    if (! text.has_value() || ! survives (*text, false, false))
-        return {};
-    return juce::parseXML (*text);
+    return parseSurvivable (fileText (data, numBytes));
 }
 
 bool isSafeXmlFileForFramework (const void* data, size_t numBytes)

@@ -23,10 +23,11 @@ std::optional<juce::MemoryBlock> readRegularFile (const juce::File& file, size_t
 // True when the framework's parser, given this UTF-8 text as a string, returns. It does not
 // when the text is not valid UTF-8 (it steps over the bytes a lead byte announces without looking
 // at them; text with a character in a longer form than it needs is refused too, as the
-// framework's writer would cut it short), when a processing instruction inside an element is followed by text (it never
-// returns), when a hexadecimal character reference runs into the end of the text (it steps past
-// the end), when a DTD declares entities (their expansion can grow without end) or when elements
-// nest deeper than a small stack holds. The text ends at its first zero byte, as for the parser.
+// framework's writer would cut it short), when a processing instruction inside an element is
+// followed by text (it never returns), when a hexadecimal character reference runs into the end
+// of the text (it steps past the end), when a DTD declares entities (their expansion can grow
+// without end) or when elements nest deeper than a small stack holds. The text ends at its first
+// zero byte, as for the parser.
 bool isSafeXmlText (const char* utf8, size_t numBytes);
 
 // Parses UTF-8 text (a host's saved state) as a complete document; no element when the text is

@@ -111,7 +111,6 @@ for i in "${!fuzz_targets[@]}"; do
     wait "${pids[$i]}" || rc=$?
     if [ $rc -eq 0 ]; then
         fuzz_passed=$((fuzz_passed + 1))
-        # The final statistics, or in fork mode the last progress line ("#N ...").
         # One process prints its final count; fork mode only its progress lines ("#N: ...").
         runs=$( { grep -o 'stat::number_of_executed_units: [0-9]*' "$fuzz_dir/$target/log.txt" || true; } | tail -1 | awk '{print $2}')
         [ -n "$runs" ] || runs=$( { grep -o '^#[0-9]*' "$fuzz_dir/$target/log.txt" || true; } | tail -1 | tr -d '#')
