@@ -32,6 +32,7 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -853,7 +854,6 @@ const std::vector<Case>& cases()
         { "parameter-nan-state", "a NaN parameter value, then getState: the saved state reads back finite", nanParameterState },
         { "samples-negative", "process with a negative numSamples", negativeSampleCount },
         { "output-channels-negative", "an output bus with numChannels -1", [] { negativeChannelCount (true); } },
-        { "input-channels-negative", "an input bus with numChannels -1", [] { negativeChannelCount (false); } },
         { "max-block-0", "setupProcessing with maxSamplesPerBlock 0", [] { oddBlockSize (0); } },
         { "max-block-negative", "setupProcessing with maxSamplesPerBlock -512", [] { oddBlockSize (-512); } },
         { "max-block-huge", "setupProcessing with maxSamplesPerBlock 2^31-1", [] { oddBlockSize (INT32_MAX); } },
@@ -867,6 +867,7 @@ const std::vector<Case>& cases()
         { "arrangement-all-bits", "setBusArrangements with the arrangement ~0", [] { arrangementRefused ({ ~Vst::SpeakerArrangement {} }, { ~Vst::SpeakerArrangement {} }, "the arrangement ~0"); } },
         { "value-string-unterminated", "getParamValueByString with 128 units and no terminating zero", unterminatedValueString },
         // Sequences it already survives.
+        { "input-channels-negative", "an input bus with numChannels -1", [] { negativeChannelCount (false); } },
         { "process-before-setup", "process before setupProcessing and activation", processBeforeSetup },
         { "process-after-terminate", "process after terminate", processAfterTerminate },
         { "rate-0", "sample rate 0", [] { oddRate (0.0); } },
@@ -976,6 +977,14 @@ Outcome runChild (const char* self, const char* modulePath, const char* key)
 int runTable (const char* self, const char* modulePath, const char* label)
 {
     const auto start = std::chrono::steady_clock::now();
+    // The sequences run in a home of their own: what the plug-in reads or writes there (its
+    // preferences) is theirs alone and goes with the table.
+    char home[] = "/tmp/tovel-rawhost-XXXXXX";
+    if (mkdtemp (home) == nullptr)
+        return 2;
+    setenv ("HOME", home, 1);
+    for (const char* variable : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME" })
+        unsetenv (variable);
     for (const auto& c : cases())
     {
         const auto outcome = runChild (self, modulePath, c.key);
@@ -1004,6 +1013,8 @@ int runTable (const char* self, const char* modulePath, const char* label)
         }
         report.end();
     }
+    std::error_code ignored;
+    std::filesystem::remove_all (home, ignored);
     std::printf ("raw-host table: %d sequences in %lld s\n", static_cast<int> (cases().size()),
                  static_cast<long long> (std::chrono::duration_cast<std::chrono::seconds> (std::chrono::steady_clock::now() - start).count()));
     return report.finish (label);
