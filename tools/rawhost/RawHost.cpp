@@ -93,34 +93,16 @@ Module module;
 // outputs with a value the module would never write (so that untouched outputs show).
 constexpr float kUntouched = 1234.5f;
 
-struct Block
+struct Block : ProcessBuffers
 {
-    std::vector<Signal> in, out;
-    std::vector<float*> inPointers, outPointers;
-    Vst::AudioBusBuffers inBus, outBus;
-    Vst::ProcessData data;
-
-    Block (int32 n, int32 inChannels = 2, int32 outChannels = 2, uint32_t seed = 1)
+    Block (int32 n, int32 inChannels = 2, int32 outChannels = 2, uint32_t seed = 1) : ProcessBuffers (n, inChannels, outChannels)
     {
-        const auto size = static_cast<size_t> (std::max (n, 0));
-        for (int32 c = 0; c < inChannels; ++c)
-            in.push_back (noise (size, seed + static_cast<uint32_t> (c), 0.5f));
-        out.assign (static_cast<size_t> (outChannels), Signal (size, kUntouched));
-        for (auto& c : in)
-            inPointers.push_back (c.data());
-        for (auto& c : out)
-            outPointers.push_back (c.data());
-        inBus.numChannels = inChannels;
-        inBus.channelBuffers32 = inPointers.data();
-        outBus.numChannels = outChannels;
-        outBus.channelBuffers32 = outPointers.data();
-        data.processMode = Vst::kRealtime;
-        data.symbolicSampleSize = Vst::kSample32;
-        data.numSamples = n;
-        data.numInputs = 1;
-        data.numOutputs = 1;
-        data.inputs = &inBus;
-        data.outputs = &outBus;
+        for (size_t c = 0; c < in.size(); ++c)
+        {
+            const auto signal = noise (in[c].size(), seed + static_cast<uint32_t> (c), 0.5f);
+            std::copy (signal.begin(), signal.end(), in[c].begin());
+        }
+        refill();
     }
 
     void refill()
@@ -197,20 +179,13 @@ struct Instance
     bool start (double rate = kSampleRate, int32 maxBlock = kMaxBlock,
                 Vst::SpeakerArrangement in = Vst::SpeakerArr::kStereo, Vst::SpeakerArrangement out = Vst::SpeakerArr::kStereo)
     {
-        Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, maxBlock, rate };
         if (ok() && started)
         {
             processor->setProcessing (false);
             component->setActive (false);
         }
         started = true;
-        return ok()
-               && processor->setBusArrangements (&in, 1, &out, 1) == kResultTrue
-               && processor->setupProcessing (setup) == kResultOk
-               && component->activateBus (Vst::kAudio, Vst::kInput, 0, true) == kResultOk
-               && component->activateBus (Vst::kAudio, Vst::kOutput, 0, true) == kResultOk
-               && component->setActive (true) == kResultOk
-               && processor->setProcessing (true) == kResultOk;
+        return ok() && startProcessing (*component, *processor, rate, maxBlock, in, out);
     }
 
     tresult process (Block& block, Vst::IParameterChanges* changes = nullptr)

@@ -323,6 +323,54 @@ inline size_t firstDifference (const Signal& a, const Signal& b, size_t from = 0
     return a.size();
 }
 
+// The host's buffers for one process call: one bus each way, 32-bit samples, `n` samples per
+// channel (the call's sample count; a negative one gets buffers of no samples). All zero.
+struct ProcessBuffers
+{
+    std::vector<Signal> in, out;
+    std::vector<float*> inPointers, outPointers;
+    Vst::AudioBusBuffers inBus, outBus;
+    Vst::ProcessData data;
+
+    ProcessBuffers (int32 n, int32 inChannels, int32 outChannels)
+        : in (static_cast<size_t> (inChannels), Signal (static_cast<size_t> (std::max (n, 0)))),
+          out (static_cast<size_t> (outChannels), Signal (static_cast<size_t> (std::max (n, 0))))
+    {
+        for (auto& c : in)
+            inPointers.push_back (c.data());
+        for (auto& c : out)
+            outPointers.push_back (c.data());
+        inBus.numChannels = inChannels;
+        inBus.channelBuffers32 = inPointers.data();
+        outBus.numChannels = outChannels;
+        outBus.channelBuffers32 = outPointers.data();
+        data.processMode = Vst::kRealtime;
+        data.symbolicSampleSize = Vst::kSample32;
+        data.numSamples = n;
+        data.numInputs = 1;
+        data.numOutputs = 1;
+        data.inputs = &inBus;
+        data.outputs = &outBus;
+    }
+
+    ProcessBuffers (const ProcessBuffers&) = delete;
+    ProcessBuffers& operator= (const ProcessBuffers&) = delete;
+};
+
+// A host's usual start of an initialised component: the layout, the set-up, both buses on,
+// active, processing. True when every step answered success.
+inline bool startProcessing (Vst::IComponent& component, Vst::IAudioProcessor& processor, double rate, int32 maxBlock,
+                             Vst::SpeakerArrangement in, Vst::SpeakerArrangement out)
+{
+    Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, maxBlock, rate };
+    return processor.setBusArrangements (&in, 1, &out, 1) == kResultTrue
+           && processor.setupProcessing (setup) == kResultOk
+           && component.activateBus (Vst::kAudio, Vst::kInput, 0, true) == kResultOk
+           && component.activateBus (Vst::kAudio, Vst::kOutput, 0, true) == kResultOk
+           && component.setActive (true) == kResultOk
+           && processor.setProcessing (true) == kResultOk;
+}
+
 struct Rendering
 {
     std::vector<Signal> out;
@@ -349,31 +397,18 @@ inline Rendering render (IPluginFactory& factory, const std::vector<Signal>& in,
 
     const int32 inChannels = static_cast<int32> (in.size());
     const auto length = in[0].size();
-    Vst::SpeakerArrangement inArr = inChannels == 1 ? Vst::SpeakerArr::kMono : Vst::SpeakerArr::kStereo;
-    Vst::SpeakerArrangement outArr = outChannels == 1 ? Vst::SpeakerArr::kMono : Vst::SpeakerArr::kStereo;
-    Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, kMaxBlock, kSampleRate };
-
     bool ok = processor != nullptr
               && component->initialize (nullptr) == kResultOk
-              && processor->setBusArrangements (&inArr, 1, &outArr, 1) == kResultTrue
-              && processor->setupProcessing (setup) == kResultOk
-              && component->activateBus (Vst::kAudio, Vst::kInput, 0, true) == kResultOk
-              && component->activateBus (Vst::kAudio, Vst::kOutput, 0, true) == kResultOk
-              && component->setActive (true) == kResultOk
-              && processor->setProcessing (true) == kResultOk;
+              && startProcessing (*component, *processor, kSampleRate, kMaxBlock,
+                                  inChannels == 1 ? Vst::SpeakerArr::kMono : Vst::SpeakerArr::kStereo,
+                                  outChannels == 1 ? Vst::SpeakerArr::kMono : Vst::SpeakerArr::kStereo);
 
     const int32 handedIn = inChannels + extraChannels;
     const int32 handedOut = outChannels + extraChannels;
     std::vector<Signal> extraIn;
     for (int32 c = 0; c < extraChannels; ++c)
         extraIn.push_back (noise (length, 1000u + static_cast<uint32_t> (c), 0.5f));
-    std::vector<Signal> inBlock (static_cast<size_t> (handedIn), Signal (kMaxBlock));
-    std::vector<Signal> outBlock (static_cast<size_t> (handedOut), Signal (kMaxBlock));
-    std::vector<float*> inPointers, outPointers;
-    for (auto& c : inBlock)
-        inPointers.push_back (c.data());
-    for (auto& c : outBlock)
-        outPointers.push_back (c.data());
+    ProcessBuffers buffers (kMaxBlock, handedIn, handedOut);
 
     auto processBlock = [&] (size_t start, int32 n, Vst::IParameterChanges* parameterChanges)
     {
@@ -381,25 +416,13 @@ inline Rendering render (IPluginFactory& factory, const std::vector<Signal>& in,
         {
             const auto& source = c < inChannels ? in[static_cast<size_t> (c)] : extraIn[static_cast<size_t> (c - inChannels)];
             for (int32 i = 0; i < n; ++i)
-                inBlock[static_cast<size_t> (c)][static_cast<size_t> (i)] = start + static_cast<size_t> (i) < length ? source[start + static_cast<size_t> (i)] : 0.0f;
+                buffers.in[static_cast<size_t> (c)][static_cast<size_t> (i)] = start + static_cast<size_t> (i) < length ? source[start + static_cast<size_t> (i)] : 0.0f;
         }
         for (int32 c = outChannels; c < handedOut; ++c)
-            std::fill (outBlock[static_cast<size_t> (c)].begin(), outBlock[static_cast<size_t> (c)].end(), 1.0f);
-        Vst::AudioBusBuffers inBus, outBus;
-        inBus.numChannels = handedIn;
-        inBus.channelBuffers32 = inPointers.data();
-        outBus.numChannels = handedOut;
-        outBus.channelBuffers32 = outPointers.data();
-        Vst::ProcessData data;
-        data.processMode = Vst::kRealtime;
-        data.symbolicSampleSize = Vst::kSample32;
-        data.numSamples = n;
-        data.numInputs = 1;
-        data.numOutputs = 1;
-        data.inputs = &inBus;
-        data.outputs = &outBus;
-        data.inputParameterChanges = parameterChanges;
-        return processor->process (data) == kResultTrue;
+            std::fill (buffers.out[static_cast<size_t> (c)].begin(), buffers.out[static_cast<size_t> (c)].end(), 1.0f);
+        buffers.data.numSamples = n;
+        buffers.data.inputParameterChanges = parameterChanges;
+        return processor->process (buffers.data) == kResultTrue;
     };
 
     if (ok)
@@ -417,7 +440,7 @@ inline Rendering render (IPluginFactory& factory, const std::vector<Signal>& in,
         const auto n = static_cast<int32> (std::min<size_t> (static_cast<size_t> (kBlockPattern[b % std::size (kBlockPattern)]), length - start));
         ok = processBlock (start, n, nullptr);
         for (int32 c = 0; c < handedOut; ++c)
-            std::copy_n (outBlock[static_cast<size_t> (c)].begin(), n, result.out[static_cast<size_t> (c)].begin() + static_cast<std::ptrdiff_t> (start));
+            std::copy_n (buffers.out[static_cast<size_t> (c)].begin(), n, result.out[static_cast<size_t> (c)].begin() + static_cast<std::ptrdiff_t> (start));
         result.blocks.push_back (n);
         start += static_cast<size_t> (n);
     }
