@@ -601,6 +601,10 @@ void negativeChannelCount (bool output)
     Block block (512);
     (output ? block.outBus : block.inBus).numChannels = -1;
     instance.process (block);
+    if (output)
+        report.expect (block.untouched(), "no output is written into an output bus of -1 channels");
+    else
+        report.expect (block.finite(), "the output is finite");
     report.expect (instance.processBlocks (4, 512), "the instance processes afterwards");
 }
 
@@ -746,6 +750,8 @@ void nullBuffers (NullBuffers which)
     Block block (512);
     (which == NullBuffers::outputChannels ? block.outBus : block.inBus).channelBuffers32 = nullptr;
     instance.process (block);
+    if (which == NullBuffers::inputChannels)
+        report.expect (block.finite(), "the output is finite");
     report.expect (instance.processBlocks (4, 512), "the instance processes afterwards");
 }
 
