@@ -483,6 +483,7 @@ void activationRace()
     }
     stop = true;
     audio.join();
+    std::printf ("  %ld blocks processed meanwhile\n", blocks.load());
     report.expect (refused == 0, format ("setActive answered kResultOk %d times (%d refused)", 2 * toggles, refused));
     report.expect (blocks > 0 && failedBlocks == 0, format ("every block processed (%ld blocks, %ld refused)", blocks.load(), failedBlocks.load()));
     report.expect (nonFinite == 0, format ("every output sample finite (%ld blocks were not)", nonFinite.load()));
