@@ -514,13 +514,20 @@ void editorOutlivesInstance()
         view->setFrame (&frame);
         report.expect (view->attached (reinterpret_cast<void*> (window), kPlatformTypeX11EmbedWindowID) == kResultOk, "the view attaches");
         instance->processBlocks (20, 512);
+        auto childWindows = [display, window]
+        {
+            Window root, parent, *children = nullptr;
+            unsigned count = 0;
+            XQueryTree (display, window, &root, &parent, &children, &count);
+            if (children != nullptr)
+                XFree (children);
+            return count;
+        };
+        // Long enough for the editor's timer to run a few times; the window shows up in between.
         frame.run (400);
-        Window root, parent, *children = nullptr;
-        unsigned count = 0;
-        XQueryTree (display, window, &root, &parent, &children, &count);
-        if (children != nullptr)
-            XFree (children);
-        report.expect (count > 0, "the editor's window is inside the host window");
+        for (int i = 0; i < 100 && childWindows() == 0; ++i)
+            frame.run (50);
+        report.expect (childWindows() > 0, "the editor's window is inside the host window");
 
         instance.reset(); // terminate and release, the view still attached
         frame.run (600);
