@@ -483,6 +483,7 @@ void activationRace()
     }
     stop = true;
     audio.join();
+    std::printf ("  %ld blocks processed meanwhile\n", blocks.load());
     report.expect (refused == 0, format ("setActive answered kResultOk %d times (%d refused)", 2 * toggles, refused));
     report.expect (blocks > 0 && failedBlocks == 0, format ("every block processed (%ld blocks, %ld refused)", blocks.load(), failedBlocks.load()));
     report.expect (nonFinite == 0, format ("every output sample finite (%ld blocks were not)", nonFinite.load()));
@@ -513,13 +514,20 @@ void editorOutlivesInstance()
         view->setFrame (&frame);
         report.expect (view->attached (reinterpret_cast<void*> (window), kPlatformTypeX11EmbedWindowID) == kResultOk, "the view attaches");
         instance->processBlocks (20, 512);
+        auto childWindows = [display, window]
+        {
+            Window root, parent, *children = nullptr;
+            unsigned count = 0;
+            XQueryTree (display, window, &root, &parent, &children, &count);
+            if (children != nullptr)
+                XFree (children);
+            return count;
+        };
+        // Long enough for the editor's timer to run a few times; the window shows up in between.
         frame.run (400);
-        Window root, parent, *children = nullptr;
-        unsigned count = 0;
-        XQueryTree (display, window, &root, &parent, &children, &count);
-        if (children != nullptr)
-            XFree (children);
-        report.expect (count > 0, "the editor's window is inside the host window");
+        for (int i = 0; i < 100 && childWindows() == 0; ++i)
+            frame.run (50);
+        report.expect (childWindows() > 0, "the editor's window is inside the host window");
 
         instance.reset(); // terminate and release, the view still attached
         frame.run (600);
