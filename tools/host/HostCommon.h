@@ -90,5 +90,7 @@ int runRender (const Options& options, LoadedPlugin& loaded);
 // The editor subcommand needs the message loop; it calls `finished` with its exit code and leaves
 // the window open. stopEditor closes the window and stops the audio, before `loaded` goes.
 void startEditor (const Options& options, LoadedPlugin& loaded, std::function<void (int)> finished);
+// The editors subcommand likewise; `loaded` receives the second instance, which stays to the end.
+void startTwoEditors (const Options& options, LoadedPlugin& loaded, std::function<void (int)> finished);
 void stopEditor();
 } // namespace tovelhost
