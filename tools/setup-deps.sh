@@ -6,9 +6,9 @@ set -euo pipefail
 # other package's dependency: the framework's X11 window system (Xext for shared-memory images,
 # Xinerama, Xrandr, Xcursor), FreeType for its fonts, PNG, JPEG and zlib for its images and
 # compressed streams, ALSA for the audio devices of the test host, and XComposite for the test
-# host's window capture.
+# host's window capture; patch applies the framework fixes (cmake/juce-vst3-wrapper.patch).
 packages=(
-    cmake ninja-build g++ pkg-config ccache
+    cmake ninja-build g++ pkg-config ccache patch
     juce-modules-source
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
     libfreetype-dev libpng-dev libjpeg-dev zlib1g-dev libasound2-dev
