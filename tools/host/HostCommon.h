@@ -39,6 +39,7 @@ struct Options
     std::vector<std::pair<juce::String, juce::String>> textSettings;       // --set Name=Value
     std::vector<std::pair<juce::String, juce::String>> normalisedSettings; // --set-norm Name=0.5
     int blockSize = 512;
+    int preparedBlockSize = 0;                     // render: the largest block promised at set-up; 0: blockSize
     bool hasSeed = false;
     unsigned int seed = 0;
     juce::String layout;                           // render: mono | monostereo | stereo

@@ -5,7 +5,7 @@
 //   tovel_host params   <bundle> [--state-in FILE] [--set Name=Value]... [--state-out FILE]
 //   tovel_host layouts  <bundle>
 //   tovel_host render   <bundle> <in.wav> <out.wav> [--set Name=Value]... [--set-norm Name=0..1]...
-//                       [--block N] [--seed S] [--layout mono|monostereo|stereo]
+//                       [--block N] [--prepare N] [--seed S] [--layout mono|monostereo|stereo]
 //   tovel_host editor   <bundle> <out.png> [--seconds T] [--process-audio] [--prefs-home DIR]
 //                       [--set Name=Value]...
 //   tovel_host editors  <bundle> <out-folder> [--set Name=Value]... [--prefs-home DIR]
