@@ -64,6 +64,7 @@ target_link_libraries(Tovel2
         juce::juce_audio_processors
         juce::juce_audio_formats # WAV reading and writing for the tests and tools
         juce::juce_gui_basics
+        tovel_pugixml
     PUBLIC
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
@@ -91,6 +92,9 @@ TOVEL_VST3_MODULE='$<TARGET_FILE:Tovel2_VST3>'
 
 # A module with unresolved symbols would link but fail when a host loads it.
 target_link_options(Tovel2_VST3 PRIVATE -Wl,--no-undefined)
+if(NOT CMAKE_SYSTEM_NAME STREQUAL "Windows")
+    target_link_options(Tovel2_VST3 PRIVATE -Wl,--exclude-libs,libpugixml.a)
+endif()
 
 if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
     include(${CMAKE_CURRENT_LIST_DIR}/WindowsPlugin.cmake)

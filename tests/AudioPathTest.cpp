@@ -608,6 +608,43 @@ TEST_F (AudioPathTest, ProcessingBeforePreparationGivesTheDrySignal)
     }
 }
 
+// A rate no engine can run at (not a number, not positive, infinite, or beyond any host's) is
+// no preparation: the host gets its dry signal back, finite, whatever Mix and Mode say. The rate
+// never reaches the smoothers, so the next usable preparation (48 kHz) processes exactly as a
+// processor that only ever saw that one.
+TEST_F (AudioPathTest, UnusableSampleRateGivesTheDrySignal)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (double rate : { nan, 0.0, -48000.0, inf, -inf, 0.5, 1.0e12 })
+        for (auto layout : { Layout::mono, Layout::monoToStereo, Layout::stereo })
+        {
+            SCOPED_TRACE (juce::String (rate) + " " + layoutName (layout));
+            Settings sum;
+            sum.mode = 0; // Sum reads the smoothed gain flags, Gate only the smoothed Mix
+            auto processor = make (layout, sum, false, rate);
+            const auto input = noise (2, 512, 15);
+            for (int block = 0; block < 4; ++block)
+            {
+                const auto out = processed (*processor, input);
+                for (int c = 0; c < channelsFor (layout); ++c)
+                    for (int i = 0; i < 512; ++i)
+                        ASSERT_EQ (out.getSample (c, i), input.getSample (layout == Layout::monoToStereo ? 0 : c, i))
+                            << "block " << block << ", channel " << c << ", sample " << i;
+            }
+
+            auto reference = make (layout, sum, false);
+            processor->prepareToPlay (48000.0, 512);
+            std::srand (3);
+            const auto expected = processed (*reference, input);
+            std::srand (3);
+            const auto out = processed (*processor, input);
+            for (int c = 0; c < channelsFor (layout); ++c)
+                for (int i = 0; i < 512; ++i)
+                    ASSERT_EQ (out.getSample (c, i), expected.getSample (c, i)) << "channel " << c << ", sample " << i;
+        }
+}
+
 // Out of memory in prepareToPlay. Without its work arrays (the first five allocations) the
 // processor passes the dry signal; with them (failFrom 5) it works. The engines map their
 // histories outside the heap, and their failure is the engine tests' (RepeaterTest). The next

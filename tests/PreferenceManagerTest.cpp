@@ -2,7 +2,7 @@
 // ours is never overwritten.
 
 #include "StateTestSupport.h"
-#include "XmlGuard.h"
+#include "Reader.h"
 
 #include <optional>
 #include <tuple>
@@ -103,8 +103,17 @@ TEST_F (PreferenceFixture, ReadsFollowTheFileAsItWasAtFirstUse)
         { "number with a tail", propertiesFile ("<VALUE name=\"EditorScale\" val=\"1.4x\"/>"), 1.4 },
         { "foreign text", "this is somebody else's file\n", 1.0 },
         { "foreign XML", "<?xml version=\"1.0\"?><SETTINGS><VALUE name=\"EditorScale\" val=\"1.6\"/></SETTINGS>", 1.0 },
+        { "tags in other letter case", "<properties><value name=\"EditorScale\" val=\"1.6\"/></properties>", 1.6 },
+        { "instruction before text", propertiesFile ("<?x?>y<VALUE name=\"EditorScale\" val=\"1.6\"/>"), 1.6 },
+        // The DTD is not read, so the entity it would declare stays text.
+        { "a DOCTYPE naming another file",
+          "<?xml version=\"1.0\"?><!DOCTYPE PROPERTIES SYSTEM \"scale.dtd\"><PROPERTIES><VALUE name=\"EditorScale\" val=\"&s;\"/></PROPERTIES>", 0.0 },
+        { "huge exponent", propertiesFile ("<VALUE name=\"EditorScale\" val=\"1e9999999999\"/>"), 1.0 },
+        { "not a number", propertiesFile ("<VALUE name=\"EditorScale\" val=\"nan\"/>"), 1.0 },
+        { "given twice: the last counts", propertiesFile ("<VALUE name=\"EditorScale\" val=\"1.6\"/><VALUE name=\"EditorScale\" val=\"1.2\"/>"), 1.2 },
     };
 
+    ASSERT_TRUE (writeText (settingsFile().getSiblingFile ("scale.dtd"), "<!ENTITY s \"1.7\">"));
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
@@ -125,18 +134,17 @@ TEST_F (PreferenceFixture, ReadsFollowTheFileAsItWasAtFirstUse)
 // the file a DOCTYPE names), so they are refused before the framework opens the file.
 TEST_F (PreferenceFixture, AFileThatIsNotOursIsNeverOverwritten)
 {
-    const auto sibling = settingsFile().getSiblingFile ("scale.dtd");
-    ASSERT_TRUE (writeText (sibling, "<!ENTITY s \"1.7\">"));
+    ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory());
     const std::string valid = propertiesFile ("<VALUE name=\"EditorScale\" val=\"1.6\"/>").toStdString();
 
     const std::pair<const char*, std::string> foreign[] = {
         { "plain text", "this is somebody else's file\n" },
         { "other XML", "<?xml version=\"1.0\"?><SETTINGS><VALUE name=\"EditorScale\" val=\"1.6\"/></SETTINGS>" },
-        { "a DOCTYPE naming another file",
-          "<?xml version=\"1.0\"?><!DOCTYPE PROPERTIES SYSTEM \"scale.dtd\"><PROPERTIES><VALUE name=\"EditorScale\" val=\"&s;\"/></PROPERTIES>" },
         { "not UTF-8", std::string (valid).insert (60, "\xe9") },
         { "ends inside a UTF-8 sequence", valid.substr (0, valid.size() - 16) + "\xf0" },
-        { "processing instruction before text", std::string (valid).insert (valid.find ("<VALUE"), "<?x?>y") },
+        { "a character in a longer form than needed", std::string (valid).insert (60, "\xc1\x84") },
+        { "cut off", valid.substr (0, valid.size() - 20) },
+        { "over the size cap", propertiesFile ("<VALUE name=\"EditorScale\" val=\"1.6\"/><!--" + std::string (64 << 10, 'x') + "-->").toStdString() },
         { "binary properties", std::string ("PROP\x01\x00\x00\x00", 8) + std::string ("\x0b\x00\x00\x00" "EditorScale" "\x03\x00\x00\x00" "1.6", 22) },
     };
     for (const auto& [name, content] : foreign)
@@ -187,8 +195,8 @@ TEST_F (PreferenceFixture, ARefusedAllUsersFileLeavesTheUsersFileInUse)
     enum class Kind { text, fifo, folder };
     const std::tuple<const char*, Kind, std::string> refused[] = {
         { "foreign text", Kind::text, "not a settings file" },
-        { "instruction before text", Kind::text, propertiesFile ("<?p?>x<VALUE name=\"EditorScale\" val=\"1.9\"/>").toStdString() },
-        { "DTD naming a device", Kind::text, "<!DOCTYPE PROPERTIES SYSTEM \"/dev/zero\"><PROPERTIES><VALUE name=\"Other\" val=\"&s;\"/></PROPERTIES>" },
+        { "not UTF-8", Kind::text, propertiesFile ("<VALUE name=\"EditorScale\" val=\"1.9\xe9\"/>").toStdString() },
+        { "over the size cap", Kind::text, propertiesFile ("<VALUE name=\"EditorScale\" val=\"1.9\"/>" + juce::String::repeatedString (" ", 64 << 10)).toStdString() },
         { "FIFO", Kind::fifo, {} },
         { "folder", Kind::folder, {} },
     };

@@ -207,9 +207,10 @@ std::vector<LoadCase> loadCases()
         { "attribute holding <?", "Attribute.mf", presetFile ("Marrowfen", good + " note=\"<?x?> y\"", params), Expect::loaded },
         { "instruction before an element", "Before.mf", presetFile ("Marrowfen", good, params.replace ("<PARAM id=\"Mix\"", "<?x y?> <PARAM id=\"Mix\"")), Expect::loaded },
         { "instructions outside the root", "Outside.mf", "<?a?>" + goodPreset (400.0f) + "<?b?>tail", Expect::loaded },
-        // The framework's parser would never return from these.
-        { "instruction before text", "Hang1.mf", presetFile ("Marrowfen", good, params.replace ("<Parameters>", "<Parameters><?x y?>z")), Expect::nothing },
-        { "instruction, comment, text", "Hang2.mf", presetFile ("Marrowfen", good, "<?x?> <!-- c --> z" + params), Expect::nothing },
+        { "instruction before text", "Text1.mf", presetFile ("Marrowfen", good, params.replace ("<Parameters>", "<Parameters><?x y?>z")), Expect::loaded },
+        { "instruction, comment, text", "Text2.mf", presetFile ("Marrowfen", good, "<?x?> <!-- c --> z" + params), Expect::loaded },
+        // Numbers the framework's own reader overflowed on count as no number: the default.
+        { "huge exponent", "Huge.mf", presetFile ("Marrowfen", good, params.replace ("value=\"20\"", "value=\"1e9999999999\"")), Expect::loaded },
         { "unknown entries", "Unknown.mf",
           presetFile ("Marrowfen", good, params.replace ("</Parameters>", "<PARAM id=\"Gain\" value=\"3\"/><Other/></Parameters>")),
           Expect::loaded },
@@ -656,10 +657,11 @@ namespace
 {
 enum class Hostile { utf16LittleEndian, utf16BigEndian, utf8WithMark, utf8, fifo, folder, linkToDevice };
 
-// Makes "B.mf" between two good presets; true when it is a regular file (and so listed).
+// Makes "B.mf" between two good presets; true when it is a regular file (and so listed). Its
+// text ends in a hexadecimal character reference, which the framework's parser stepped past.
 bool makeHostile (Hostile kind, const juce::File& b)
 {
-    const auto text = goodPreset (400.0f).replace ("<Parameters>", "<Parameters><?pi data?>text");
+    const auto text = goodPreset (400.0f).substring (0, 120) + "&#x4";
     switch (kind)
     {
         case Hostile::utf16LittleEndian: return b.replaceWithData (utf16 (text, false).getData(), utf16 (text, false).getSize());
@@ -674,9 +676,9 @@ bool makeHostile (Hostile kind, const juce::File& b)
 }
 } // namespace
 
-// Files that would freeze the message thread (the parser never returning, a read that waits
-// for a writer or never ends), loaded directly and reached by next and previous. Each step runs
-// against a deadline; nothing changes, and stepping passes over what is not a regular file.
+// Files that would freeze the message thread or read past the text (a read that waits for a
+// writer or never ends), loaded directly and reached by next and previous. Each step runs
+// against a deadline; loading one changes nothing, and stepping passes over it to the next good one.
 TEST (HostilePresets, NeitherLoadingNorSteppingFreezes)
 {
     const std::pair<Hostile, const char*> cases[] = {
@@ -703,14 +705,13 @@ TEST (HostilePresets, NeitherLoadingNorSteppingFreezes)
         ASSERT_TRUE (writeText (subject->file ("A.mf"), goodPreset (310.0f)));
         ASSERT_TRUE (writeText (subject->file ("C.mf"), goodPreset (330.0f)));
         ASSERT_TRUE (makeHostile (kind, subject->file ("B.mf")));
-        const bool listed = kind < Hostile::fifo;
         auto& presets = subject->processor.getPresetManager();
         AlertRecorder alerts (presets);
 
         struct Step { const char* from; int direction; const char* landsOn; };
         const Step steps[] = { { "A.mf", 0, "A.mf" }, // load B directly: nothing happens
-                               { "A.mf", 1, listed ? "A.mf" : "C.mf" },
-                               { "C.mf", -1, listed ? "C.mf" : "A.mf" } };
+                               { "A.mf", 1, "C.mf" },
+                               { "C.mf", -1, "A.mf" } };
         for (const auto& step : steps)
         {
             SCOPED_TRACE (step.direction);

@@ -232,10 +232,6 @@ std::vector<RejectCase> rejectedBlocks()
           blockAroundBytes (stateText ("Marrowfen", " presetPath=\"/x/Y.mf\"", stateParameters).dropLastCharacters (4).toStdString() + "\xf7") },
         { "UTF-8 lead byte without its continuation",
           blockAroundBytes (stateText ("Marrowfen", " presetPath=\"/x/Y.mf\"", stateParameters).toStdString().insert (60, "\xe2(")) },
-        // The framework's parser never returns from these two.
-        { "processing instruction before text", blockAround (stateText ("Marrowfen", " presetPath=\"/x/Y.mf\"", "<?p?>text" + stateParameters)) },
-        { "processing instruction in Parameters",
-          blockAround (stateText ("Marrowfen", " presetPath=\"/x/Y.mf\"", stateParameters.replace ("<Parameters>", "<Parameters><?x y?>z"))) },
         { "hex character reference at the end", blockAroundBytes (stateText ("Marrowfen", " presetPath=\"/x/Y.mf\"", stateParameters).toStdString().substr (0, 70) + "&#x4") },
         { "Latin-1 text", blockAroundBytes (stateText ("Marrowfen", " presetPath=\"/x/Y.mf\"", stateParameters).toStdString().insert (60, "\xe9")) },
         { "binary junk", [] { juce::MemoryBlock b (64); for (size_t i = 0; i < 64; ++i) b[i] = (char) (i * 37 + 11); return b; }() },
@@ -290,6 +286,9 @@ std::vector<AcceptCase> acceptedBlocks()
         { "instruction before an element", blockAround (stateText ("Marrowfen", " presetPath=\"" + restoredPath + "\"", "<?p q?>" + stateParameters)), true, true },
         { "<? in a comment and in CDATA", blockAround (stateText ("Marrowfen", " presetPath=\"" + restoredPath + "\"",
                                                                   "<!-- <?p?> -->y<![CDATA[<?q?>]]>" + stateParameters)), true, true },
+        { "instruction before text", blockAround (stateText ("Marrowfen", " presetPath=\"" + restoredPath + "\"", "<?p?>text" + stateParameters)), true, true },
+        { "instruction in Parameters", blockAround (stateText ("Marrowfen", " presetPath=\"" + restoredPath + "\"",
+                                                              stateParameters.replace ("<Parameters>", "<Parameters><?x y?>z"))), true, true },
         { "comment and text inside", blockAround (stateText ("Marrowfen", " presetPath=\"" + restoredPath + "\"", "<!-- x -->y" + stateParameters)), true, true },
         { "no presetPath", blockAround (stateText ("Marrowfen", "", stateParameters)), true, false },
         { "empty presetPath", blockAround (stateText ("Marrowfen", " presetPath=\"\"", stateParameters)), true, false },
@@ -402,12 +401,15 @@ TEST (PresetPathGuard, RestoreOnHostThreadWhileMessageThreadReads)
     EXPECT_EQ (presets.getPresetPath(), paths[7]);
 }
 
-// Out-of-range values are limited to the range; a value that is not a number counts as missing.
+// Out-of-range values are limited to the range; a value that is no finite number (or no number
+// at all) counts as missing and gives the default.
 TEST_F (StateFixture, ValuesOutsideTheRangeAreLimitedAndNaNGivesTheDefault)
 {
     struct Case { const char* text; float expectedSize; };
-    const Case cases[] = { { "nan", 150.0f }, { "-nan", 150.0f }, { "inf", 600.0f }, { "-inf", 30.0f },
-                           { "1e300", 600.0f }, { "-5", 30.0f }, { "9999", 600.0f }, { "", 30.0f }, { "abc", 30.0f } };
+    const Case cases[] = { { "nan", 150.0f }, { "-nan", 150.0f }, { "inf", 150.0f }, { "-inf", 150.0f },
+                           { "1e9999999999", 150.0f }, { "-1e9999999999", 150.0f }, { "1e-9999999999", 30.0f },
+                           { "1e300", 600.0f }, { "-5", 30.0f }, { "9999", 600.0f }, { " +480", 480.0f },
+                           { "480.0abc", 480.0f }, { "", 150.0f }, { "abc", 150.0f } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.text);

@@ -11,33 +11,40 @@ void MarrowfenTemplateAudioProcessor::prepareToPlay (double sampleRate, int samp
 {
     releaseBlocks();
 
-    const int capacity = std::max (samplesPerBlock, 1);
-    bool allocated = true;
-    auto allocate = [&allocated, capacity]
-    {
-        auto* block = new (std::nothrow) float[static_cast<size_t> (capacity)];
-        allocated = allocated && block != nullptr;
-        return block;
-    };
-    for (auto& block : blocks)
-        block = allocate();
-    gainL = allocate();
-    gainR = allocate();
-    mixBuffer = allocate();
-
-    if (allocated)
-        blockCapacity = capacity;
-    else
-        releaseBlocks(); // processBlock then passes the input through untouched
-
     const float rate = static_cast<float> (sampleRate);
 
-    mixSmoother.coef = static_cast<float> (1.0 - std::exp (-2.0 * juce::MathConstants<double>::pi / (0.25 * static_cast<double> (rate))));
-
-    for (auto* smoother : { &gainSmootherL, &gainSmootherR })
+    // A rate the engines cannot run at (not a number, not positive, infinite, beyond any host's)
+    // counts as no preparation: without work arrays processBlock passes the dry signal. The
+    // smoothers' coefficients are not computed from it: from a rate that is not a number they
+    // would turn the smoothers' states, and every later output, into NaN.
+    if (Repeater::isUsableRate (rate))
     {
-        smoother->sampleRate = rate;
-        smoother->coef = 1.0f - std::exp (-2.0f * juce::MathConstants<float>::pi / (0.01f * smoother->sampleRate));
+        const int capacity = std::max (samplesPerBlock, 1);
+        bool allocated = true;
+        auto allocate = [&allocated, capacity]
+        {
+            auto* block = new (std::nothrow) float[static_cast<size_t> (capacity)];
+            allocated = allocated && block != nullptr;
+            return block;
+        };
+        for (auto& block : blocks)
+            block = allocate();
+        gainL = allocate();
+        gainR = allocate();
+        mixBuffer = allocate();
+
+        if (allocated)
+            blockCapacity = capacity;
+        else
+            releaseBlocks(); // processBlock then passes the input through untouched
+
+        mixSmoother.coef = static_cast<float> (1.0 - std::exp (-2.0 * juce::MathConstants<double>::pi / (0.25 * static_cast<double> (rate))));
+
+        for (auto* smoother : { &gainSmootherL, &gainSmootherR })
+        {
+            smoother->sampleRate = rate;
+            smoother->coef = 1.0f - std::exp (-2.0f * juce::MathConstants<float>::pi / (0.01f * smoother->sampleRate));
+        }
     }
 
     repeaterL.prepare (rate);

@@ -1,10 +1,7 @@
 #include "PreferenceManager.h"
 
-#include "XmlGuard.h"
-
 #include <charconv>
 #include <cmath>
-#include <cstring>
 
 namespace marrowfen
 {
@@ -15,7 +12,7 @@ namespace
 juce::String exactTextOf (double value)
 {
     const auto text = juce::var (value).toString();
-    if (! std::isfinite (value) || text.getDoubleValue() == value)
+    if (readLeadingNumber (text) == std::optional<double> (value))
         return text;
 
     char buffer[32];
@@ -23,30 +20,12 @@ juce::String exactTextOf (double value)
     return juce::String (buffer, (size_t) (result.ptr - buffer));
 }
 
-enum class Judgement
+const juce::String* find (const SettingsValues& values, const juce::String& key)
 {
-    missing,  // the framework reads nothing; the first write creates it
-    readable, // the framework may read it
-    refused   // exists, but is not ours to read (or to overwrite)
-};
-
-// Whether the framework may read this settings file. It opens and reads the file itself, whatever
-// it is: a FIFO would block it for good, a device never end, and it hands any text to its XML
-// parser, and any file starting like its binary forms to their readers. A file we wrote is small
-// XML text; anything else counts as a file that cannot be read.
-Judgement judge (const juce::File& file)
-{
-    if (! file.exists())
-        return Judgement::missing;
-
-    constexpr size_t maxBytes = 1 << 20;
-    const auto data = readRegularFile (file, maxBytes);
-    if (! data.has_value())
-        return Judgement::refused;
-
-    const auto* bytes = static_cast<const char*> (data->getData());
-    const bool binaryForm = data->getSize() >= 4 && (std::memcmp (bytes, "PROP", 4) == 0 || std::memcmp (bytes, "CROP", 4) == 0);
-    return ! binaryForm && isSafeXmlFileForFramework (bytes, data->getSize()) ? Judgement::readable : Judgement::refused;
+    for (const auto& [name, value] : values)
+        if (name == key)
+            return &value;
+    return nullptr;
 }
 } // namespace
 
@@ -58,8 +37,9 @@ PreferenceManager::PreferenceManager()
 PreferenceManager::PreferenceManager (juce::File user, juce::File allUsers)
     : companyName ("Marrowfen"), productName ("Tovel v2"), userFile (std::move (user)), allUsersFile (std::move (allUsers))
 {
-    // Only the options are set here: the files are opened on the first get or set, so the
-    // short-lived processors that merely describe the plug-in never touch the disk.
+    // Only the options are set here (they give the files' places): the files are read on the
+    // first get or set, so the short-lived processors that merely describe the plug-in never
+    // touch the disk.
     options.applicationName = productName;
     options.filenameSuffix = ".settings";
     options.folderName = companyName + "/" + productName + "/";
@@ -75,10 +55,8 @@ PreferenceManager::PreferenceManager (juce::File user, juce::File allUsers)
 PreferenceManager::~PreferenceManager()
 {
     // The all-users settings are never changed, so only the user's can have anything to write.
-    if (userSettings != nullptr)
-        userSettings->saveIfNeeded();
-    userSettings.reset();
-    allUsersSettings.reset();
+    if (unsaved)
+        save();
 }
 
 void PreferenceManager::openFiles()
@@ -91,41 +69,94 @@ void PreferenceManager::openFiles()
     if (allUsersFile == juce::File())
         allUsersFile = allUsersOptions.getDefaultFile();
 
-    if (judge (userFile) != Judgement::refused)
-        userSettings = std::make_unique<juce::PropertiesFile> (userFile, options);
-    if (judge (allUsersFile) == Judgement::readable)
-    {
-        allUsersSettings = std::make_unique<juce::PropertiesFile> (allUsersFile, allUsersOptions);
-        if (userSettings != nullptr)
-            userSettings->setFallbackPropertySet (allUsersSettings.get());
-    }
-}
+    auto user = readSettingsFile (userFile);
+    userFileUsable = user.result != FileReadResult::refused;
+    userValues = std::move (user.values);
 
-// The user's settings, or null when the file exists but cannot be read. Such a file is someone
-// else's (or damaged): its values are not trusted, and storing into it would overwrite it with
-// our one key on the next save.
-juce::PropertiesFile* PreferenceManager::usableUserSettings()
-{
-    if (! filesOpened)
-        openFiles();
-    return userSettings != nullptr && userSettings->isValidFile() ? userSettings.get() : nullptr;
+    auto allUsers = readSettingsFile (allUsersFile);
+    if (allUsers.result == FileReadResult::read)
+        allUsersValues = std::move (allUsers.values);
 }
 
 double PreferenceManager::getPreference (juce::String key, double defaultValue)
 {
-    auto* settings = usableUserSettings();
-    return settings != nullptr ? settings->getDoubleValue (key, defaultValue) : defaultValue;
+    if (! filesOpened)
+        openFiles();
+    if (! userFileUsable)
+        return defaultValue;
+
+    const auto* text = find (userValues, key);
+    if (text == nullptr)
+        text = find (allUsersValues, key);
+    if (text == nullptr)
+        return defaultValue;
+
+    // A text that does not begin with a number reads as 0; one that is no finite number (or too
+    // large for a double) gives the caller's default.
+    const auto number = readLeadingNumber (*text);
+    if (! number.has_value())
+        return 0.0;
+    return std::isfinite (*number) ? *number : defaultValue;
 }
 
 void PreferenceManager::setPreference (juce::String key, double value)
 {
-    auto* settings = usableUserSettings();
-    if (settings == nullptr)
+    if (! filesOpened)
+        openFiles();
+    if (! userFileUsable || ! std::isfinite (value))
         return;
 
-    settings->setValue (key, exactTextOf (value));
-    // Written at once, not after the framework's delay: a host may be closed (or crash) before
-    // the delayed save would run.
-    settings->saveIfNeeded();
+    const auto text = exactTextOf (value);
+    bool found = false;
+    for (auto& [name, stored] : userValues)
+        if (name == key)
+        {
+            found = true;
+            unsaved = unsaved || stored != text;
+            stored = text;
+            break;
+        }
+    if (! found)
+    {
+        userValues.emplace_back (key, text);
+        unsaved = true;
+    }
+
+    // Written at once, not after a delay: a host may be closed (or crash) before a delayed save.
+    if (unsaved)
+        save();
+}
+
+// The whole file in the framework's properties form, written to a temporary file in the same
+// folder and renamed over the old one, so that a crash during the write leaves the old file.
+// A write that fails stays pending for the next write and the destructor.
+bool PreferenceManager::save()
+{
+    if (userFile == juce::File() || userFile.isDirectory() || ! userFile.getParentDirectory().createDirectory())
+        return false;
+
+    juce::XmlElement root ("PROPERTIES");
+    for (const auto& [name, value] : userValues)
+    {
+        auto* entry = root.createNewChildElement ("VALUE");
+        entry->setAttribute ("name", name);
+        entry->setAttribute ("val", value);
+    }
+
+    juce::TemporaryFile temporary (userFile);
+    {
+        juce::FileOutputStream out (temporary.getFile());
+        if (! out.openedOk())
+            return false;
+        root.writeTo (out, {});
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
+    }
+    if (! temporary.getFile().replaceFileIn (userFile))
+        return false;
+
+    unsaved = false;
+    return true;
 }
 } // namespace marrowfen

@@ -2,12 +2,14 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
-#include <memory>
+#include "Reader.h"
 
 namespace marrowfen
 {
 // Per-user settings shared by every instance under one account (today only "EditorScale").
-// Construction touches no file: the settings files are opened on first use.
+// Construction touches no file: the settings files are read on first use, by the plug-in's own
+// reader, and the user's file is written by the plug-in itself in the framework's properties
+// form, so files of either stay readable by both.
 class PreferenceManager
 {
 public:
@@ -22,17 +24,20 @@ public:
 
 private:
     void openFiles();
-    juce::PropertiesFile* usableUserSettings();
+    bool save();
 
     juce::String companyName;
     juce::String productName;
     juce::PropertiesFile::Options options;
     juce::File userFile, allUsersFile;
-    // Each file is judged on its own before the framework reads it: the all-users file only
-    // supplies values the user's file lacks, so refusing it leaves the user's file in use.
+
+    // Each file is judged on its own: the all-users file only supplies values the user's file
+    // lacks, so refusing it leaves the user's file in use. A user's file that exists but cannot
+    // be read is not ours to use, nor to overwrite.
     bool filesOpened = false;
-    std::unique_ptr<juce::PropertiesFile> allUsersSettings;
-    std::unique_ptr<juce::PropertiesFile> userSettings; // falls back on allUsersSettings
+    bool userFileUsable = false;
+    SettingsValues userValues, allUsersValues;
+    bool unsaved = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PreferenceManager)
 };

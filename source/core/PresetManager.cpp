@@ -1,73 +1,29 @@
 #include "PresetManager.h"
 
 #include "ProductConstants.h"
-#include "XmlGuard.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace marrowfen
 {
 namespace
 {
-// The first child with exactly this tag name. The framework's own child lookup ignores letter
-// case, and a tree restored under another spelling would then carry that spelling into every
-// later save.
-const juce::XmlElement* findChildExactly (const juce::XmlElement& parent, const juce::Identifier& tag)
-{
-    for (const auto* child : parent.getChildIterator())
-        if (child->getTagName() == tag.toString())
-            return child;
-    return nullptr;
-}
+const juce::Identifier entryType ("PARAM"), idProperty ("id"), valueProperty ("value");
 
-// The parameter tree as the plug-in itself writes it: one "PARAM" entry for each of our
-// parameters (from the first entry with its id), holding only the id and the value as a number.
-// Everything else a file or a host's block may hold (other elements and attributes, text,
-// doubled entries, other ids) is dropped, so that whatever was accepted is written back in a form
-// that is accepted again and gives the same settings. A value that is not a number would pass the
-// framework's range limits unchanged and reach the audio path as NaN: such an entry counts as
-// missing, so that parameter returns to its default like any other missing one.
-juce::ValueTree parameterTreeFrom (const juce::XmlElement& xml, const juce::AudioProcessorValueTreeState& parameters)
+// The parameters that the parameter state holds, in the order a fresh state's tree has them
+// (by id). The trees the plug-in makes keep that order, so what it saves does not depend on
+// the order a file or an earlier state had.
+std::vector<juce::RangedAudioParameter*> parametersInTreeOrder (const juce::AudioProcessorValueTreeState& parameters)
 {
-    static const juce::Identifier entryType ("PARAM"), idProperty ("id"), valueProperty ("value");
-    juce::ValueTree tree (parameters.state.getType());
-    for (const auto* entry : xml.getChildIterator())
-    {
-        if (entry->getTagName() != entryType.toString() || ! entry->hasAttribute (valueProperty.toString()))
-            continue;
-        const auto id = entry->getStringAttribute (idProperty);
-        const auto number = entry->getStringAttribute (valueProperty).getDoubleValue();
-        if (parameters.getParameter (id) == nullptr || std::isnan (number) || tree.getChildWithProperty (idProperty, id).isValid())
-            continue;
-        tree.appendChild (juce::ValueTree (entryType, { { idProperty, id }, { valueProperty, number } }), nullptr);
-    }
-    // A parameter the file lacks returns to its default. Its entry says so, or a later save would
-    // write it without a value.
+    std::vector<juce::RangedAudioParameter*> list;
     for (auto* p : parameters.processor.getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
-            if (parameters.getParameter (ranged->paramID) == ranged && ! tree.getChildWithProperty (idProperty, ranged->paramID).isValid())
-                tree.appendChild (juce::ValueTree (entryType, { { idProperty, ranged->paramID },
-                                                                { valueProperty, ranged->convertFrom0to1 (ranged->getDefaultValue()) } }),
-                                  nullptr);
-    return tree;
-}
-
-// A character reference may name a number that is no character (beyond U+10FFFF, or negative);
-// the framework keeps it as bytes that are no UTF-8, and the next save would write another path.
-bool isWholeText (const juce::String& text)
-{
-    return juce::CharPointer_UTF8::isValidString (text.toRawUTF8(), (int) text.getNumBytesAsUTF8());
-}
-
-// A preset is a few hundred bytes; anything far larger is not one.
-constexpr size_t maxPresetFileBytes = 1 << 20;
-
-// Parses the file's text, not the file itself: a document parsed from a file may name external
-// files in its DTD (even "/dev/zero"), which the framework's parser would then read in full.
-std::unique_ptr<juce::XmlElement> parsePresetFile (const juce::File& file)
-{
-    const auto data = readRegularFile (file, maxPresetFileBytes);
-    return data.has_value() ? parseXmlBytes (data->getData(), data->getSize()) : nullptr;
+            if (parameters.getParameter (ranged->paramID) == ranged)
+                list.push_back (ranged);
+    std::sort (list.begin(), list.end(), [] (auto* a, auto* b) { return a->paramID.compare (b->paramID) < 0; });
+    return list;
 }
 
 // The topmost folder of the file's path that does not exist yet, or no file when its folder is there.
@@ -79,16 +35,45 @@ juce::File firstMissingFolder (const juce::File& file)
         missing = folder;
     return missing;
 }
-} // namespace
 
-juce::MessageBoxOptions makeIncompatiblePresetAlert (const juce::String& presetName)
+juce::MessageBoxOptions presetAlert (const juce::String& message)
 {
     return juce::MessageBoxOptions()
         .withIconType (juce::MessageBoxIconType::WarningIcon)
         .withTitle (kManufacturer + " " + kProductName)
-        .withMessage ("Unable to read data from preset \"" + presetName
-                      + "\": incompatible format. Please remove this file from the preset folder.")
+        .withMessage (message)
         .withButton ("OK");
+}
+} // namespace
+
+float ownValueOf (const juce::RangedAudioParameter& parameter, double value)
+{
+    const auto& range = parameter.getNormalisableRange();
+    // Limited while still a double: narrowing a double beyond the float range is undefined.
+    auto held = std::isfinite (value) ? (float) juce::jlimit ((double) range.start, (double) range.end, value)
+                                      : parameter.convertFrom0to1 (parameter.getDefaultValue());
+    // A parameter keeps its value normalised and gives it back through its mapping, which may
+    // move it by a rounding step, once or a few times before it stays put.
+    for (int step = 0; step < 64; ++step)
+    {
+        const auto next = parameter.convertFrom0to1 (parameter.convertTo0to1 (held));
+        if (next == held || ! std::isfinite (next))
+            break;
+        held = next;
+    }
+    return held;
+}
+
+juce::MessageBoxOptions makeIncompatiblePresetAlert (const juce::String& presetName)
+{
+    return presetAlert ("Unable to read data from preset \"" + presetName
+                        + "\": incompatible format. Please remove this file from the preset folder.");
+}
+
+juce::MessageBoxOptions makeUnsavedPresetAlert (const juce::String& presetName)
+{
+    return presetAlert ("Unable to write preset \"" + presetName
+                        + "\": the file could not be written. The preset was not saved.");
 }
 
 PresetManager::PresetManager (juce::AudioProcessorValueTreeState& parameterState)
@@ -140,25 +125,33 @@ juce::Array<juce::File> PresetManager::getPresetList() const
 
 void PresetManager::loadPreset (juce::File file)
 {
-    const auto root = parsePresetFile (file);
-    if (root == nullptr)
-        return;
-
-    if (root->getTagName() != kManufacturer
-        || root->getStringAttribute ("product") != kProductName)
-    {
-        showAlertForPreset (file.getFileNameWithoutExtension());
-        return;
-    }
-
-    const auto* child = findChildExactly (*root, parameters.state.getType());
-    if (child == nullptr)
-        return;
-
-    parameters.replaceState (parameterTreeFrom (*child, parameters));
-    setPresetPath (file.getFullPathName());
+    tryLoadPreset (file);
 }
 
+// Whether the file was loaded: false for a file that cannot be read or parsed, one of the wrong
+// kind (after its alert) and one without parameters.
+bool PresetManager::tryLoadPreset (const juce::File& file)
+{
+    const auto preset = readPresetFile (file);
+    if (! preset.has_value())
+        return false;
+
+    if (preset->rootTag != kManufacturer || preset->product != std::optional<juce::String> (kProductName))
+    {
+        showAlertForPreset (file.getFileNameWithoutExtension());
+        return false;
+    }
+
+    if (! preset->hasParameters)
+        return false;
+
+    parameters.replaceState (parameterTreeFrom (preset->parameters));
+    setPresetPath (file.getFullPathName());
+    return true;
+}
+
+// Steps over every file that does not load to the next one that does, wrapping around; the
+// current file itself comes last, so a folder with no other loadable preset loads it again.
 void PresetManager::stepThroughFolder (int direction)
 {
     auto presets = getPresetList();
@@ -172,7 +165,9 @@ void PresetManager::stepThroughFolder (int direction)
     }
 
     const auto size = presets.size();
-    loadPreset (presets.getReference ((index + direction + size) % size));
+    for (int step = 1; step <= size; ++step)
+        if (tryLoadPreset (presets.getReference (((index + direction * step) % size + size) % size)))
+            return;
 }
 
 void PresetManager::loadNextPreset()
@@ -185,13 +180,41 @@ void PresetManager::loadPreviousPreset()
     stepThroughFolder (-1);
 }
 
+// The tree of the parameters' own values for the first entry of each id; a parameter without
+// one, or whose entry is no finite number, gets its default. Entries of other ids change nothing.
+juce::ValueTree PresetManager::parameterTreeFrom (const std::vector<ParameterEntry>& entries) const
+{
+    const auto list = parametersInTreeOrder (parameters);
+    std::vector<double> values (list.size(), std::numeric_limits<double>::quiet_NaN());
+    std::vector<bool> taken (list.size(), false);
+    for (const auto& entry : entries)
+        for (size_t i = 0; i < list.size(); ++i)
+            if (! taken[i] && list[i]->paramID == entry.id)
+            {
+                taken[i] = true;
+                values[i] = entry.value;
+            }
+
+    juce::ValueTree tree (parameters.state.getType());
+    for (size_t i = 0; i < list.size(); ++i)
+        tree.appendChild (juce::ValueTree (entryType, { { idProperty, list[i]->paramID },
+                                                        { valueProperty, (double) ownValueOf (*list[i], values[i]) } }),
+                          nullptr);
+    return tree;
+}
+
+// The parameters' latest values as their own values, not the tree: the tree catches up with
+// host automation or a knob move only on a message-thread timer, and a value a host set that is
+// no number must not be written (the default goes in its place).
 juce::XmlElement PresetManager::makeRootWithParameters()
 {
     juce::XmlElement root (kManufacturer);
-    // copyState first writes the latest parameter values into the tree. The tree on its own
-    // catches up only on a message-thread timer, so right after host automation or a knob move
-    // (or in a host whose message thread has not run yet) it still holds older values.
-    if (auto xml = parameters.copyState().createXml())
+    juce::ValueTree tree (parameters.state.getType());
+    for (auto* p : parametersInTreeOrder (parameters))
+        tree.appendChild (juce::ValueTree (entryType, { { idProperty, p->paramID },
+                                                        { valueProperty, (double) ownValueOf (*p, parameters.getRawParameterValue (p->paramID)->load()) } }),
+                          nullptr);
+    if (auto xml = tree.createXml())
         root.addChildElement (xml.release());
     return root;
 }
@@ -218,12 +241,18 @@ void PresetManager::savePreset (juce::File file)
         for (auto folder = file.getParentDirectory(); folder.deleteFile(); folder = folder.getParentDirectory())
             if (folder == createdFrom)
                 break;
+
+    // The user chose a name and expects a file: a save that wrote nothing says so.
+    showAlert (makeUnsavedPresetAlert (file.getFileNameWithoutExtension()));
 }
 
 void PresetManager::showAlertForPreset (const juce::String& presetName)
 {
-    const auto options = makeIncompatiblePresetAlert (presetName);
+    showAlert (makeIncompatiblePresetAlert (presetName));
+}
 
+void PresetManager::showAlert (const juce::MessageBoxOptions& options)
+{
     if (alertPresenter)
     {
         alertPresenter (options);
@@ -248,16 +277,15 @@ juce::XmlElement PresetManager::getStateXml()
     return root;
 }
 
-void PresetManager::setStateXml (const juce::XmlElement* xml)
+void PresetManager::setStateXml (const PluginDocument* state)
 {
-    if (xml == nullptr || xml->getTagName() != kManufacturer)
+    if (state == nullptr || state->rootTag != kManufacturer)
         return;
 
-    if (const auto* child = findChildExactly (*xml, parameters.state.getType()))
-        parameters.replaceState (parameterTreeFrom (*child, parameters));
+    if (state->hasParameters)
+        parameters.replaceState (parameterTreeFrom (state->parameters));
 
-    const auto restoredPath = xml->getStringAttribute ("presetPath");
-    if (restoredPath.isNotEmpty() && isWholeText (restoredPath))
-        setPresetPath (restoredPath);
+    if (state->presetPath.isNotEmpty())
+        setPresetPath (state->presetPath);
 }
 } // namespace marrowfen

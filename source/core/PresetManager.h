@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "Reader.h"
+
 #include <functional>
 
 namespace marrowfen
@@ -9,6 +11,15 @@ namespace marrowfen
 // The warning shown for a preset file of the wrong kind. Kept apart from the showing so that the
 // exact texts can be checked without opening a window.
 juce::MessageBoxOptions makeIncompatiblePresetAlert (const juce::String& presetName);
+
+// The warning shown when a preset could not be written, in the same look.
+juce::MessageBoxOptions makeUnsavedPresetAlert (const juce::String& presetName);
+
+// The value a parameter holds for a value read from a file or a state: the default when the
+// value is not a finite number, else limited to the range, a choice or whole number snapped, and
+// rounded to the float the parameter keeps, settled so that setting the parameter to it gives
+// it back unchanged. What is saved is this value, so it reads back bit for bit.
+float ownValueOf (const juce::RangedAudioParameter& parameter, double value);
 
 // Keeps the current preset: its path, the preset files of its folder, loading, stepping,
 // saving, and the state XML that travels with the host's project.
@@ -31,7 +42,8 @@ public:
     void showAlertForPreset (const juce::String& presetName);
 
     juce::XmlElement getStateXml();
-    void setStateXml (const juce::XmlElement* xml);
+    // Applies a state as the reader gives it; null for a block that was not one.
+    void setStateXml (const PluginDocument* state);
 
     // Replaces the way the warning reaches the screen (a test records it instead of opening a
     // window). An empty function restores the native asynchronous message box.
@@ -39,7 +51,10 @@ public:
     void setAlertPresenter (AlertPresenter presenter);
 
 private:
+    bool tryLoadPreset (const juce::File& file);
     void stepThroughFolder (int direction);
+    void showAlert (const juce::MessageBoxOptions& options);
+    juce::ValueTree parameterTreeFrom (const std::vector<ParameterEntry>& entries) const;
     juce::XmlElement makeRootWithParameters();
 
     juce::AudioProcessorValueTreeState& parameters;

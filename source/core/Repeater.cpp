@@ -80,10 +80,9 @@ void Repeater::cleanUpTo (float* history, int32_t& cleanThrough, int32_t index)
 
 void Repeater::prepare (float rate)
 {
-    // A rate no host uses (below 1 Hz, above 8 MHz, or not a number) would make the sample
-    // counts below overflow; such an engine gets no history, like a failed allocation.
-    const bool usableRate = rate >= 1.0f && rate <= 8.0e6f;
-    sampleRate = usableRate ? static_cast<int32_t> (rate) : 0;
+    // An unusable rate would make the sample counts below overflow; such an engine gets no
+    // history, like a failed allocation.
+    sampleRate = isUsableRate (rate) ? static_cast<int32_t> (rate) : 0;
     bufferSize = static_cast<int32_t> (static_cast<float> (sampleRate) * 30.0f);
 
     releaseHistories();

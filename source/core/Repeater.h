@@ -17,6 +17,10 @@ public:
     Repeater (const Repeater&) = delete;
     Repeater& operator= (const Repeater&) = delete;
 
+    // True for a rate the engine can run at: 1 Hz to 8 MHz. Below, above (the sample counts
+    // would overflow) and for a rate that is not a number, it keeps no history.
+    static bool isUsableRate (float rate) { return rate >= 1.0f && rate <= 8.0e6f; }
+
     // Sizes and clears 30 s of history per channel for this rate; the engine becomes idle.
     // Not real-time safe: it maps memory. The histories come as demand-zero pages, so a history
     // that is never written costs address space, not memory. If the allocation fails (or the
