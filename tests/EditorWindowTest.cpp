@@ -223,6 +223,7 @@ TEST (EditorWindow, OpensAtTheStoredScale)
         { "inf", { 784, 786 }, 2.0f },
         { "-inf", { 313, 314 }, 0.8f },
         { "1e300", { 784, 786 }, 2.0f },
+        { "1e9999999999", { 784, 786 }, 2.0f }, // beyond a double: infinite, without overflow on the way
         { "-1e300", { 313, 314 }, 0.8f },
         { "abc", { 313, 314 }, 0.8f }, // reads as 0, below the range
         { nullptr, { 392, 393 }, 1.0f }, // no settings file

@@ -108,8 +108,8 @@ TEST_F (PreferenceFixture, ReadsFollowTheFileAsItWasAtFirstUse)
         // The DTD is not read, so the entity it would declare stays text.
         { "a DOCTYPE naming another file",
           "<?xml version=\"1.0\"?><!DOCTYPE PROPERTIES SYSTEM \"scale.dtd\"><PROPERTIES><VALUE name=\"EditorScale\" val=\"&s;\"/></PROPERTIES>", 0.0 },
-        { "huge exponent", propertiesFile ("<VALUE name=\"EditorScale\" val=\"1e9999999999\"/>"), 1.0 },
-        { "not a number", propertiesFile ("<VALUE name=\"EditorScale\" val=\"nan\"/>"), 1.0 },
+        { "huge exponent", propertiesFile ("<VALUE name=\"EditorScale\" val=\"1e9999999999\"/>"), std::numeric_limits<double>::infinity() },
+        { "tiny exponent", propertiesFile ("<VALUE name=\"EditorScale\" val=\"-1e-9999999999\"/>"), -0.0 },
         { "given twice: the last counts", propertiesFile ("<VALUE name=\"EditorScale\" val=\"1.6\"/><VALUE name=\"EditorScale\" val=\"1.2\"/>"), 1.2 },
     };
 

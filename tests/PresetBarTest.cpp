@@ -225,6 +225,63 @@ TEST_F (PresetBar, NextAndPreviousStepThroughTheFolder)
     EXPECT_EQ (nameButton().getText(), "Restored");
 }
 
+// Between the good presets lie files that do not load: cut off, over the size cap, of the wrong
+// kind, and of the right kind without parameters. Next and previous pass over each (the
+// wrong-kind one after its alert) and reach every good preset in both directions, wrapping.
+TEST_F (PresetBar, NextAndPreviousStepOverPresetsThatDoNotLoad)
+{
+    TOVEL_NEEDS_DISPLAY();
+    const auto folder = home.presetRoot().getChildFile ("User");
+    writePreset (folder.getChildFile ("A.mf"), 100.0f);
+    writePreset (folder.getChildFile ("D.mf"), 200.0f);
+    writePreset (folder.getChildFile ("G.mf"), 300.0f);
+    writePreset (folder.getChildFile ("E.mf"), 400.0f, "Other");
+    juce::MemoryBlock good;
+    ASSERT_TRUE (folder.getChildFile ("A.mf").loadFileAsData (good));
+    ASSERT_TRUE (folder.getChildFile ("B.mf").replaceWithData (good.getData(), good.getSize() - 30));
+    ASSERT_TRUE (folder.getChildFile ("C.mf").replaceWithText (good.toString().replace ("<Parameters>", "<Parameters><!--"
+                                                               + juce::String::repeatedString ("x", 1 << 20) + "-->")));
+    ASSERT_TRUE (folder.getChildFile ("F.mf").replaceWithText ("<Marrowfen product=\"Tovel v2\"/>"));
+    std::vector<juce::String> alerts;
+    presets().setAlertPresenter ([&] (const juce::MessageBoxOptions& o) { alerts.push_back (o.getMessage()); });
+
+    presets().loadPreset (folder.getChildFile ("A.mf"));
+    test::OnDesktop desktop (panel);
+    struct Step
+    {
+        bool next;
+        float size;
+        const char* name;
+        size_t alertsSoFar;
+    };
+    for (const auto& step : { Step { true, 200.0f, "D", 0 }, Step { true, 300.0f, "G", 1 }, Step { true, 100.0f, "A", 1 },
+                              Step { false, 300.0f, "G", 1 }, Step { false, 200.0f, "D", 2 }, Step { false, 100.0f, "A", 2 } })
+    {
+        desktop.click (step.next ? nextButton() : previousButton());
+        test::pump (20);
+        EXPECT_FLOAT_EQ (sizeMs(), step.size) << step.name;
+        EXPECT_EQ (nameButton().getText(), step.name);
+        EXPECT_EQ (alerts.size(), step.alertsSoFar) << step.name;
+    }
+    ASSERT_EQ (alerts.size(), 2u);
+    EXPECT_EQ (alerts[0], makeIncompatiblePresetAlert ("E").getMessage());
+
+    // With no other preset that loads, the current one is loaded again; with none at all (the
+    // current one spoilt since), nothing changes.
+    for (const auto* name : { "D.mf", "G.mf" })
+        ASSERT_TRUE (folder.getChildFile (name).deleteFile());
+    processor.getValueTreeState().getParameter ("Size")->setValueNotifyingHost (0.9f);
+    desktop.click (nextButton());
+    EXPECT_FLOAT_EQ (sizeMs(), 100.0f);
+    ASSERT_TRUE (folder.getChildFile ("A.mf").replaceWithText ("spoilt"));
+    processor.getValueTreeState().getParameter ("Size")->setValueNotifyingHost (0.9f);
+    const auto held = sizeMs();
+    desktop.click (previousButton());
+    test::pump (20);
+    EXPECT_EQ (sizeMs(), held);
+    EXPECT_EQ (nameButton().getText(), "A");
+}
+
 // What each press asks the dialog to show: title, pattern, flags and start file.
 TEST_F (PresetBar, DialogTitlesPatternsAndStartFiles)
 {

@@ -513,6 +513,7 @@ TEST_F (PresetFixture, SavingIntoAMissingFolderCreatesIt)
 
 // Places that cannot be written: a path through a file, and folders nobody may create files
 // in (under /proc even a process running as root may not; a read-only folder stops others).
+// Nothing changes, and the user is told that the preset, by its name, was not saved.
 TEST_F (PresetFixture, SaveThatCannotBeWrittenChangesNothing)
 {
     const auto blocker = temp.folder.getChildFile ("IAmAFile");
@@ -532,10 +533,16 @@ TEST_F (PresetFixture, SaveThatCannotBeWrittenChangesNothing)
     {
         SCOPED_TRACE (target.getFullPathName());
         makeDistinct();
+        alerts.shown.clear();
         presets.savePreset (target);
         EXPECT_FALSE (target.exists());
         EXPECT_EQ (presets.getPresetPath(), juce::String ("/somewhere/Earlier.mf"));
         EXPECT_EQ (changes.deliver(), 0);
+        ASSERT_EQ (alerts.shown.size(), 1u);
+        EXPECT_EQ (alerts.shown[0].getMessage(), juce::String ("Unable to write preset \"" + target.getFileNameWithoutExtension()
+                                                               + "\": the file could not be written. The preset was not saved."));
+        EXPECT_EQ (alerts.shown[0].getTitle(), juce::String ("Marrowfen Tovel v2"));
+        EXPECT_EQ (alerts.shown[0].getIconType(), juce::MessageBoxIconType::WarningIcon);
     }
     EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2);
     EXPECT_EQ (readOnly.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);

@@ -91,12 +91,9 @@ double PreferenceManager::getPreference (juce::String key, double defaultValue)
     if (text == nullptr)
         return defaultValue;
 
-    // A text that does not begin with a number reads as 0; one that is no finite number (or too
-    // large for a double) gives the caller's default.
-    const auto number = readLeadingNumber (*text);
-    if (! number.has_value())
-        return 0.0;
-    return std::isfinite (*number) ? *number : defaultValue;
+    // A text that does not begin with a number reads as 0; one too large for a double as
+    // infinite. The editor limits what it reads.
+    return readLeadingNumber (*text).value_or (0.0);
 }
 
 void PreferenceManager::setPreference (juce::String key, double value)
@@ -143,12 +140,19 @@ bool PreferenceManager::save()
         entry->setAttribute ("val", value);
     }
 
+    // Escaping can make a file that was just within the cap larger than it: such a file would
+    // not be read again, so it is not written (the change stays pending, as for a failed write).
+    juce::MemoryOutputStream text;
+    root.writeTo (text, {});
+    if (text.getDataSize() > kMaxSettingsBytes)
+        return false;
+
     juce::TemporaryFile temporary (userFile);
     {
         juce::FileOutputStream out (temporary.getFile());
         if (! out.openedOk())
             return false;
-        root.writeTo (out, {});
+        out.write (text.getData(), text.getDataSize());
         out.flush();
         if (out.getStatus().failed())
             return false;
