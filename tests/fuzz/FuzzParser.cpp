@@ -5,6 +5,8 @@
 
 #include "Reader.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>

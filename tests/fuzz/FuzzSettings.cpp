@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 
@@ -16,6 +17,12 @@ void fail (const char* what)
 {
     std::fprintf (stderr, "tovel fuzz check failed: %s\n", what);
     std::abort();
+}
+
+// (The framework's matches hands a null pointer to memcmp for an empty block.)
+bool sameBytes (const juce::MemoryBlock& block, const void* data, size_t size)
+{
+    return block.getSize() == size && (size == 0 || std::memcmp (block.getData(), data, size) == 0);
 }
 
 const juce::File& folder()
@@ -36,8 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     using namespace marrowfen;
     const auto user = folder().getChildFile ("Tovel v2.settings");
     const auto allUsers = folder().getChildFile ("all-users.settings");
-    if (! user.replaceWithData (data, size) || ! allUsers.replaceWithData (data, size))
-        fail ("cannot write the settings file");
+    // (The framework's replaceWithData deletes the file for no bytes: an empty file is made here.)
+    for (const auto* file : { &user, &allUsers })
+        if (! (size == 0 ? file->deleteFile() && file->create().wasOk() : file->replaceWithData (data, size)))
+            fail ("cannot write the settings file");
 
     const auto accepted = parseSettings (data, size);
     {
@@ -56,13 +65,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (! accepted.has_value())
     {
         // Not ours: never overwritten.
-        if (! after.matches (data, size))
+        if (! sameBytes (after, data, size))
             fail ("a refused settings file was overwritten");
         return 0;
     }
 
     // A file that escaping would take past the size cap is left as it was (the write is pending).
-    if (after.matches (data, size) && size > kMaxSettingsBytes / 8)
+    if (sameBytes (after, data, size) && size > kMaxSettingsBytes / 8)
         return 0;
 
     auto expected = *accepted;
