@@ -165,6 +165,8 @@ template <typename... Interfaces>
 class HostObject : public Interfaces...
 {
 public:
+    virtual ~HostObject() = default;
+
     tresult PLUGIN_API queryInterface (const TUID queried, void** obj) override
     {
         void* found = nullptr;
