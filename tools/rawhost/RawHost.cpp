@@ -622,8 +622,9 @@ void oddBlockSize (int32 maxBlock)
     Vst::SpeakerArrangement stereo = Vst::SpeakerArr::kStereo;
     Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, maxBlock, kSampleRate };
     report.expect (instance.ok() && instance.processor->setBusArrangements (&stereo, 1, &stereo, 1) == kResultTrue, "the layout is taken");
+    // The module takes the set-up with the size clamped to one it can prepare.
     const auto answer = instance.processor->setupProcessing (setup);
-    std::printf ("  setupProcessing (%d samples) answers %s\n", maxBlock, resultName (answer));
+    report.expect (answer == kResultOk, format ("setupProcessing (%d samples) is taken (got %s)", maxBlock, resultName (answer)));
     report.expect (instance.component->setActive (true) == kResultOk && instance.processor->setProcessing (true) == kResultOk,
                    "the instance activates");
     for (int32 n : { 1, 512, 4096 })
@@ -676,8 +677,9 @@ void overReportingState()
     }
     Instance instance;
     Stream stream (state);
-    std::printf ("  setState answers %s\n", resultName (instance.component->setState (&stream)));
-    report.expect (! savedState (*instance.component).empty(), "the instance saves its state afterwards");
+    const auto answer = instance.component->setState (&stream);
+    report.expect (answer == kResultOk, format ("setState takes the state (got %s)", resultName (answer)));
+    report.expect (savedState (*instance.component) == state, "the instance then saves the same state");
     report.expect (instance.start() && instance.processBlocks (4, 512), "the instance processes afterwards");
 }
 
@@ -685,8 +687,10 @@ void endlessState()
 {
     Instance instance;
     EndlessStream stream;
-    std::printf ("  setState answers %s after %lld bytes\n", resultName (instance.component->setState (&stream)),
-                 static_cast<long long> (stream.handed));
+    const auto answer = instance.component->setState (&stream);
+    std::printf ("  setState answers %s after %lld bytes\n", resultName (answer), static_cast<long long> (stream.handed));
+    constexpr int64 mostAStateCouldHold = 16 * 1024 * 1024;
+    report.expect (stream.handed <= mostAStateCouldHold, format ("the module stops reading within %lld bytes", static_cast<long long> (mostAStateCouldHold)));
     report.expect (instance.start() && instance.processBlocks (4, 512), "the instance processes afterwards");
 }
 
