@@ -140,12 +140,19 @@ bool PreferenceManager::save()
         entry->setAttribute ("val", value);
     }
 
+    // Escaping can make a file that was just within the cap larger than it: such a file would
+    // not be read again, so it is not written (the change stays pending, as for a failed write).
+    juce::MemoryOutputStream text;
+    root.writeTo (text, {});
+    if (text.getDataSize() > kMaxSettingsBytes)
+        return false;
+
     juce::TemporaryFile temporary (userFile);
     {
         juce::FileOutputStream out (temporary.getFile());
         if (! out.openedOk())
             return false;
-        root.writeTo (out, {});
+        out.write (text.getData(), text.getDataSize());
         out.flush();
         if (out.getStatus().failed())
             return false;

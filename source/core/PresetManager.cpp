@@ -10,7 +10,9 @@ namespace marrowfen
 {
 namespace
 {
-const juce::Identifier entryType ("PARAM"), idProperty ("id"), valueProperty ("value");
+// The tree's type is the processor's ("Parameters"), named here rather than read from the
+// state: a restore on the host's thread replaces the state while a save may read it.
+const juce::Identifier treeType ("Parameters"), entryType ("PARAM"), idProperty ("id"), valueProperty ("value");
 
 // The parameters that the parameter state holds, in the order a fresh state's tree has them
 // (by id). The trees the plug-in makes keep that order, so what it saves does not depend on
@@ -195,7 +197,7 @@ juce::ValueTree PresetManager::parameterTreeFrom (const std::vector<ParameterEnt
                 values[i] = entry.value;
             }
 
-    juce::ValueTree tree (parameters.state.getType());
+    juce::ValueTree tree (treeType);
     for (size_t i = 0; i < list.size(); ++i)
         tree.appendChild (juce::ValueTree (entryType, { { idProperty, list[i]->paramID },
                                                         { valueProperty, (double) ownValueOf (*list[i], values[i]) } }),
@@ -209,7 +211,7 @@ juce::ValueTree PresetManager::parameterTreeFrom (const std::vector<ParameterEnt
 juce::XmlElement PresetManager::makeRootWithParameters()
 {
     juce::XmlElement root (kManufacturer);
-    juce::ValueTree tree (parameters.state.getType());
+    juce::ValueTree tree (treeType);
     for (auto* p : parametersInTreeOrder (parameters))
         tree.appendChild (juce::ValueTree (entryType, { { idProperty, p->paramID },
                                                         { valueProperty, (double) ownValueOf (*p, parameters.getRawParameterValue (p->paramID)->load()) } }),

@@ -392,10 +392,10 @@ std::optional<PluginDocument> parsePluginDocument (const void* data, size_t numB
 
 std::optional<PluginDocument> readPresetFile (const juce::File& file)
 {
-    const auto file_ = readRegularFile (file, kMaxPresetBytes);
-    if (file_.result != FileReadResult::read)
+    const auto read = readRegularFile (file, kMaxPresetBytes);
+    if (read.result != FileReadResult::read)
         return {};
-    return parsePluginDocument (file_.bytes.getData(), file_.bytes.getSize());
+    return parsePluginDocument (read.bytes.getData(), read.bytes.getSize());
 }
 
 std::optional<PluginDocument> readStateBlock (const void* data, int sizeInBytes)

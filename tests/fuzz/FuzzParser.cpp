@@ -1,33 +1,80 @@
-// libFuzzer target: any bytes through the guard in front of the framework's XML parser, in
-// memory and without a plug-in around it, so that it runs many inputs a second. Whatever the
-// guard lets through is parsed by the framework: a hang shows as libFuzzer's timeout, a read
-// outside the text as a sanitizer report.
+// libFuzzer target: any bytes through the plug-in's reader alone, in memory and without a
+// plug-in around it, so that it runs many inputs a second: as a preset file, as the text of a
+// state block and as a settings file. Whatever it accepts, the framework's writer writes again (as
+// the plug-in saves it), and the reader must read that back to the same texts.
 
-#include "XmlGuard.h"
+#include "Reader.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 
+namespace
+{
+void fail (const char* what)
+{
+    std::fprintf (stderr, "tovel fuzz check failed: %s\n", what);
+    std::abort();
+}
+
+juce::MemoryBlock stateBlockOf (const juce::XmlElement& xml)
+{
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (xml, block);
+    return block;
+}
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    // As a file's bytes (UTF-8, or UTF-16 after its byte order mark), which for text without a
-    // mark is also what a host's state hands over.
-    const auto xml = marrowfen::parseXmlBytes (data, size);
+    using namespace marrowfen;
 
-    // An element the parser gave back is written by the framework and read again. (Not in the
-    // single-line form: there the framework's writer hands a null line end to its stream after
-    // a text child; the plug-in writes no text children.)
-    if (xml != nullptr)
+    // As a host's block too: magic and length around the bytes.
+    juce::MemoryOutputStream block;
+    block.writeInt (0x21324356);
+    block.writeInt ((int) size);
+    block.write (data, size);
+    const auto asState = readStateBlock (block.getData(), (int) block.getDataSize());
+
+    for (const auto& doc : { parsePluginDocument (data, size), asState })
     {
-        const auto written = xml->toString();
-        if (marrowfen::parseXmlText (written.toRawUTF8(), written.getNumBytesAsUTF8()) == nullptr)
+        if (! doc.has_value())
+            continue;
+
+        // The parts the plug-in keeps, written by the framework in the state's single-line form.
+        juce::XmlElement root (doc->rootTag);
+        if (doc->product.has_value())
+            root.setAttribute ("product", *doc->product);
+        if (doc->presetPath.isNotEmpty())
+            root.setAttribute ("presetPath", doc->presetPath);
+        if (doc->hasParameters)
         {
-            std::fprintf (stderr, "tovel fuzz check failed: the framework's own text of an element is refused\n");
-            std::abort();
+            auto* parameters = root.createNewChildElement ("Parameters");
+            for (const auto& entry : doc->parameters)
+            {
+                auto* e = parameters->createNewChildElement ("PARAM");
+                e->setAttribute ("id", entry.id);
+                e->setAttribute ("value", std::isfinite (entry.value) ? juce::String (entry.value) : juce::String ("none"));
+            }
         }
+        const auto written = stateBlockOf (root);
+        const auto again = readStateBlock (written.getData(), (int) written.getSize());
+        if (! again.has_value())
+            fail ("the framework's text of an accepted document is refused");
+        if (again->rootTag != doc->rootTag || again->product != doc->product || again->presetPath != doc->presetPath
+            || again->hasParameters != doc->hasParameters || again->parameters.size() != doc->parameters.size())
+            fail ("the framework's text of an accepted document reads back otherwise");
+        for (size_t i = 0; i < doc->parameters.size(); ++i)
+            if (again->parameters[i].id != doc->parameters[i].id
+                || std::isfinite (again->parameters[i].value) != std::isfinite (doc->parameters[i].value))
+                fail ("a parameter entry reads back otherwise");
     }
+
+    parseSettings (data, size);
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
@@ -83,7 +84,7 @@ inline World& world()
 }
 
 // Every parameter must be a number inside its range, and both instances must hold the same
-// settings.
+// settings, to the last bit.
 inline void checkSameSettings (MarrowfenTemplateAudioProcessor& from, MarrowfenTemplateAudioProcessor& to)
 {
     auto& a = from.getValueTreeState();
@@ -99,7 +100,7 @@ inline void checkSameSettings (MarrowfenTemplateAudioProcessor& from, MarrowfenT
         const auto& range = ranged->getNormalisableRange();
         if (! std::isfinite (va) || va < range.start || va > range.end)
             fail ("parameter outside its range");
-        if (std::abs (va - vb) > 1.0e-4f * (range.end - range.start))
+        if (std::memcmp (&va, &vb, sizeof va) != 0)
             fail ("the copy holds other parameter values");
     }
 

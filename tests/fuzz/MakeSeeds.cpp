@@ -1,10 +1,12 @@
 // Writes the fuzzers' seed corpus: valid state blocks and preset files as the plug-in itself
 // writes them (also in the other encodings a preset file may have), plus near misses, so that
 // fuzzing starts from the formats' real shapes; the parser's corpus holds all of their XML.
-// Usage: tovel_fuzz_seeds <state folder> <preset folder> <parser folder>
+// Usage: tovel_fuzz_seeds <state folder> <preset folder> <settings folder> <parser folder> <samples folder>
+// (the samples folder holds files written by earlier builds, tests/data).
 
 #include "ParameterIds.h"
 #include "PluginProcessor.h"
+#include "PreferenceManager.h"
 
 #include <cstdio>
 
@@ -19,17 +21,20 @@ void setPlain (MarrowfenTemplateAudioProcessor& p, const juce::String& id, float
 
 int main (int argc, char** argv)
 {
-    if (argc != 4)
+    if (argc != 6)
     {
-        std::fprintf (stderr, "usage: %s <state folder> <preset folder> <parser folder>\n", argv[0]);
+        std::fprintf (stderr, "usage: %s <state folder> <preset folder> <settings folder> <parser folder> <samples folder>\n", argv[0]);
         return 2;
     }
     juce::ScopedJuceInitialiser_GUI juce;
     const juce::File stateDir (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
     const juce::File presetDir (juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]));
-    const juce::File parserDir (juce::File::getCurrentWorkingDirectory().getChildFile (argv[3]));
+    const juce::File settingsDir (juce::File::getCurrentWorkingDirectory().getChildFile (argv[3]));
+    const juce::File parserDir (juce::File::getCurrentWorkingDirectory().getChildFile (argv[4]));
+    const juce::File samplesDir (juce::File::getCurrentWorkingDirectory().getChildFile (argv[5]));
     stateDir.createDirectory();
     presetDir.createDirectory();
+    settingsDir.createDirectory();
     parserDir.createDirectory();
 
     using namespace marrowfen;
@@ -107,6 +112,28 @@ int main (int argc, char** argv)
         written += stateDir.getChildFile ("references.state").replaceWithData (out.getData(), out.getDataSize());
     }
 
+    // Files written by earlier builds, as they are.
+    written += samplesDir.getChildFile ("state-written-by-2.0.3.bin").copyFileTo (stateDir.getChildFile ("earlier.state"));
+    written += samplesDir.getChildFile ("preset-written-by-2.0.3.mf").copyFileTo (presetDir.getChildFile ("earlier.mf"));
+    written += samplesDir.getChildFile ("settings-written-by-2.0.3.settings").copyFileTo (settingsDir.getChildFile ("earlier.settings"));
+
+    // Settings files: as the plug-in writes them (with a key of someone else's), and the shapes
+    // the framework's loader also took.
+    {
+        const auto file = settingsDir.getChildFile ("written.settings");
+        file.replaceWithText ("<PROPERTIES><VALUE name=\"Other\" val=\"a &amp; &lt;b&gt; &#233;\"/></PROPERTIES>");
+        PreferenceManager prefs (file, settingsDir.getChildFile ("none"));
+        prefs.setPreference ("EditorScale", (double) 1.2f);
+        written += file.existsAsFile();
+        settingsDir.getChildFile ("none").deleteFile();
+    }
+    written += settingsDir.getChildFile ("children.settings")
+                   .replaceWithText ("<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"EditorScale\" val=\"1.6\"><a>text<b/></a></VALUE>"
+                                     "<value name=\"x\" val=\"1e9999999999\"/></PROPERTIES>");
+    written += settingsDir.getChildFile ("utf16.settings")
+                   .replaceWithData (utf16 ("<PROPERTIES><VALUE name=\"EditorScale\" val=\"1.4\"/></PROPERTIES>", false).getData(),
+                                     utf16 ("<PROPERTIES><VALUE name=\"EditorScale\" val=\"1.4\"/></PROPERTIES>", false).getSize());
+
     // The parser's corpus: every preset file and every state's XML text.
     for (const auto& f : presetDir.findChildFiles (juce::File::findFiles, false))
         written += f.copyFileTo (parserDir.getChildFile (f.getFileName()));
@@ -119,6 +146,9 @@ int main (int argc, char** argv)
                            .replaceWithData (static_cast<const char*> (block.getData()) + 8, block.getSize() - 8);
     }
 
+    for (const auto& f : settingsDir.findChildFiles (juce::File::findFiles, false))
+        written += f.copyFileTo (parserDir.getChildFile (f.getFileName()));
+
     std::printf ("wrote %d seed files\n", written);
-    return written == 15 + 15 ? 0 : 1; // state and preset seeds, then the parser's
+    return written == 17 + 4 + 17 + 4 ? 0 : 1; // state, preset and settings seeds, then the parser's
 }

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # CI stage: one clang build with AddressSanitizer and UndefinedBehaviorSanitizer (and libFuzzer
-# coverage) that runs the whole test suite, fuzzes the saved state, preset loading and the XML guard
-# for a bounded time, and runs the state tests (with the preset-path race) under ThreadSanitizer.
+# coverage) that runs the whole test suite, fuzzes the saved state, preset loading, the settings
+# file and the reader alone for a bounded time, and runs the state tests (with the preset-path
+# race) under ThreadSanitizer.
 #
 #   FUZZ_SECONDS   time per fuzz target (default 60)
-#   FUZZ_WORKERS   processes per fuzz target (default 1; more runs libFuzzer's fork mode)
+#   FUZZ_WORKERS   processes per fuzz target (default 1; more runs libFuzzer's fork mode). Inputs
+#                  are at most 8 KiB, except that a target with two workers or more gives one of
+#                  them inputs up to 1 MiB (the caps of presets and states), so that faults
+#                  that need size can show
 #   PARSER_FUZZ_WORKERS  processes for the in-memory parser target (default: FUZZ_WORKERS if set,
 #                  else half the cores: it is the fast one, and a minute of it should cover millions)
 #   JOBS           build and test parallelism (default: number of cores)
@@ -76,21 +80,31 @@ start=$(date +%s)
 fuzz_dir=$asan_dir/fuzz-run
 rm -rf "$fuzz_dir"
 pids=()
-fuzz_targets=(state preset parser)
+declare -A big_pids=()
+fuzz_targets=(state preset settings parser)
 workers_of() { if [ "$1" = parser ]; then echo "$parser_fuzz_workers"; else echo "$fuzz_workers"; fi; }
+# One libFuzzer run: target, worker count, largest input, log name.
+fuzz_run() {
+    local target=$1 workers=$2 max_len=$3 log=$4 fork=()
+    [ "$workers" -gt 1 ] && fork=(-fork="$workers" -ignore_crashes=0)
+    cd "$fuzz_dir/$target"
+    HOME=$PWD/home "$OLDPWD/$asan_dir/tests/fuzz/tovel_fuzz_$target" "${fork[@]}" \
+        -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$max_len" \
+        -dict="$OLDPWD/tests/fuzz/tovel.dict" -artifact_prefix=crashes/ -print_final_stats=1 \
+        corpus "$OLDPWD/$asan_dir/tests/fuzz/seeds/$target" >"$log" 2>&1
+}
 for target in "${fuzz_targets[@]}"; do
     workers=$(workers_of "$target")
-    fork=()
-    [ "$workers" -gt 1 ] && fork=(-fork="$workers" -ignore_crashes=0)
     mkdir -p "$fuzz_dir/$target/home" "$fuzz_dir/$target/corpus" "$fuzz_dir/$target/crashes"
-    (
-        cd "$fuzz_dir/$target"
-        HOME=$PWD/home "$OLDPWD/$asan_dir/tests/fuzz/tovel_fuzz_$target" "${fork[@]}" \
-            -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
-            -dict="$OLDPWD/tests/fuzz/tovel.dict" -artifact_prefix=crashes/ -print_final_stats=1 \
-            corpus "$OLDPWD/$asan_dir/tests/fuzz/seeds/$target" >log.txt 2>&1
-    ) &
-    pids+=($!)
+    if [ "$workers" -gt 1 ]; then
+        ( fuzz_run "$target" $((workers - 1)) 8192 log.txt ) &
+        pids+=($!)
+        ( fuzz_run "$target" 1 1048576 log-large.txt ) &
+        big_pids[$target]=$!
+    else
+        ( fuzz_run "$target" 1 8192 log.txt ) &
+        pids+=($!)
+    fi
 done
 
 status=0
@@ -109,12 +123,19 @@ for i in "${!fuzz_targets[@]}"; do
     target=${fuzz_targets[$i]}
     rc=0
     wait "${pids[$i]}" || rc=$?
+    if [ -n "${big_pids[$target]:-}" ] && ! wait "${big_pids[$target]}"; then
+        rc=1
+        echo "fuzz $target with inputs up to 1 MiB FAILED; log follows"
+        tail -60 "$fuzz_dir/$target/log-large.txt"
+    fi
     if [ $rc -eq 0 ]; then
         fuzz_passed=$((fuzz_passed + 1))
         # One process prints its final count; fork mode only its progress lines ("#N: ...").
         runs=$( { grep -o 'stat::number_of_executed_units: [0-9]*' "$fuzz_dir/$target/log.txt" || true; } | tail -1 | awk '{print $2}')
         [ -n "$runs" ] || runs=$( { grep -o '^#[0-9]*' "$fuzz_dir/$target/log.txt" || true; } | tail -1 | tr -d '#')
-        echo "fuzz $target: ${runs:-?} inputs in ${fuzz_seconds} s with $(workers_of "$target") worker(s), corpus $(ls "$fuzz_dir/$target/corpus" | wc -l) files"
+        large=
+        [ -z "${big_pids[$target]:-}" ] || large=" (one of them with inputs up to 1 MiB)"
+        echo "fuzz $target: ${runs:-?} inputs in ${fuzz_seconds} s with $(workers_of "$target") worker(s)$large, corpus $(ls "$fuzz_dir/$target/corpus" | wc -l) files"
     else
         echo "fuzz $target FAILED; log follows, crash inputs in $fuzz_dir/$target/crashes"
         tail -60 "$fuzz_dir/$target/log.txt"

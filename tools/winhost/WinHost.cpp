@@ -581,6 +581,41 @@ void checkComponent (IPluginFactory& factory, Host& host)
     }
     report.end();
 
+    // The state goes through the plug-in's own reader on Windows too: an edited state is taken
+    // and saved again exactly as given, and a hostile one (1 MiB of "&" as text, never closed) returns at once
+    // and changes nothing.
+    report.begin ("Saved state read back");
+    {
+        MemoryStream saved;
+        component->getState (&saved);
+        auto edited = saved.bytes;
+        const auto at = edited.find ("/Factory/");
+        if (report.expect (at != std::string::npos, "the saved state names the factory folder"))
+        {
+            edited.replace (at, 9, "/Edited!/");
+            MemoryStream in, out;
+            in.bytes = edited;
+            report.expect (component->setState (&in) == kResultOk, "an edited state is restored");
+            component->getState (&out);
+            report.expect (out.bytes == edited, "the restored state is saved again byte for byte");
+        }
+
+        const std::string text = "<Marrowfen presetPath=\"x\">" + std::string ((1 << 20) - 64, '&');
+        MemoryStream hostile, after;
+        hostile.bytes = std::string ("VC2!", 4);
+        for (int shift = 0; shift < 32; shift += 8)
+            hostile.bytes += static_cast<char> ((text.size() >> shift) & 0xff);
+        hostile.bytes += text;
+        hostile.bytes += '\0';
+        MemoryStream original;
+        original.bytes = saved.bytes;
+        component->setState (&original);
+        component->setState (&hostile);
+        component->getState (&after);
+        report.expect (after.bytes == saved.bytes, "a hostile state changes nothing");
+    }
+    report.end();
+
     report.begin ("Edit controller connects to the component");
     auto* controller = createFrom<Vst::IEditController> (factory, controllerId);
     if (report.expect (controller != nullptr && controller->initialize (nullptr) == kResultOk, "controller created and initialised"))
