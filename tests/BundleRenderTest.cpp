@@ -65,12 +65,13 @@ void applyTexts (juce::AudioProcessor& processor, const Texts& settings)
     }
 }
 
-juce::AudioBuffer<float> renderInProcess (const Render& r, const juce::AudioBuffer<float>& input)
+// `prepared`: the largest block promised at set-up, when it is not the block size itself.
+juce::AudioBuffer<float> renderInProcess (const Render& r, const juce::AudioBuffer<float>& input, int prepared = 0)
 {
     MarrowfenTemplateAudioProcessor processor;
     setLayout (processor, r.layout);
     const int ins = processor.getTotalNumInputChannels(), outs = processor.getTotalNumOutputChannels();
-    processor.prepareToPlay (r.rate, r.block);
+    processor.prepareToPlay (r.rate, prepared > 0 ? prepared : r.block);
     applyTexts (processor, r.settings);
 
     const int length = input.getNumSamples();
@@ -145,7 +146,8 @@ protected:
     }
 
     // Renders `input` through the bundle with tovel_host; an empty buffer when that failed.
-    juce::AudioBuffer<float> renderThroughBundle (const Render& r, const juce::AudioBuffer<float>& input, juce::String& log)
+    juce::AudioBuffer<float> renderThroughBundle (const Render& r, const juce::AudioBuffer<float>& input, juce::String& log,
+                                                  int prepared = 0)
     {
         const auto in = folder.getChildFile ("in.wav"), out = folder.getChildFile ("out.wav");
         writeWav (in, input, r.rate);
@@ -158,6 +160,8 @@ protected:
                                  "--layout", layoutName (r.layout) };
         for (const auto& [name, text] : r.settings)
             args.addArray ({ "--set", name + "=" + text });
+        if (prepared > 0)
+            args.addArray ({ "--prepare", juce::String (prepared) });
 
         juce::ChildProcess tool;
         if (! tool.start (args, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
@@ -297,6 +301,52 @@ TEST_P (BundleRender, SinglePassEventIsTheWindowedInput)
         const float x = input.getSample (0, j);
         const float expected = (1.0f - mix) * x + mix * (w * x);
         ASSERT_EQ (out.getSample (0, j), expected) << "sample " << j << " of " << sliceLen;
+    }
+}
+
+// A host that set the module up for blocks of at most 256 samples and then hands it 1024-sample
+// blocks (a buffer-size change without a new set-up, an offline render): the module processes
+// each long block as the promised-size blocks it holds, so the output is, bit for bit, what
+// 256-sample blocks give, for every layout; the file's end makes a last block longer than the
+// maximum but not a whole multiple of it. Blocks at the maximum and shorter ones give what the
+// processor gives here, fed the same way. Separate engines draw a whole block each, one after
+// the other, so any other division of the long blocks would draw other events.
+class BundleRenderLongBlocks : public BundleRender
+{
+};
+
+TEST_F (BundleRenderLongBlocks, BlocksLongerThanPromisedSoundAsThePromisedOnes)
+{
+    constexpr int promised = 256;
+    const int length = 130 * 1024 + 600; // about three seconds
+    const Texts settings { { "Size", "45" }, { "Repeats", "9" }, { "Probability", "75" }, { "Direction", "Alternate" },
+                           { "Envelope", "2" }, { "Stereo", "Separate" }, { "Mode", "Sum" }, { "Mix", "85" } };
+
+    for (const auto layout : { Layout::mono, Layout::monoToStereo, Layout::stereo })
+    {
+        const auto input = testSignal (inputChannels (layout), length, 44100.0);
+        juce::AudioBuffer<float> atTheMaximum;
+
+        for (const int block : { promised, 100, 1024 })
+        {
+            const Render r { 44100.0, layout, block, 77u, settings };
+            const auto what = describe (r) + " after a set-up for " + juce::String (promised);
+            SCOPED_TRACE (what);
+            juce::String log;
+            const auto fromBundle = renderThroughBundle (r, input, log, promised);
+            ASSERT_EQ (fromBundle.getNumSamples(), length) << log;
+
+            if (block > promised)
+            {
+                expectSameAudio (fromBundle, atTheMaximum, what);
+                continue;
+            }
+
+            expectSameAudio (fromBundle, renderInProcess (r, input, promised), what);
+
+            if (block == promised)
+                atTheMaximum = fromBundle;
+        }
     }
 }
 

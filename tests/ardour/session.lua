@@ -5,6 +5,11 @@
 --   ardour7-lua session.lua check <folder> <name> <values file>
 --       reopens the saved session in this new process, compares every parameter with <values
 --       file>, then lets audio run through the track and checks that the plug-in outputs sound
+--   ardour7-lua session.lua mono <folder> <name> <values file>
+--       new session with a mono track with strict I/O, as Ardour's Add Track dialog makes them;
+--       checks that the plug-in on it outputs the dry signal at Mix 0, sound at its defaults and
+--       silence with Probability 0
+--       (<values file> only names the verdict file)
 -- When everything held, writes "OK" to <values file>.<mode> once the session is closed, the last
 -- thing before the tool exits; a run that leaves no such file failed. (Ardour's own messages on
 -- stderr interleave with what this prints, so printed lines are for people, not for checking.)
@@ -55,13 +60,66 @@ local function read_values (proc)
 end
 
 -- The loudest level on the track's output over the given time (the meter's maximum since its
--- reset; the plain peak reading falls off slowly and would still show earlier sound).
+-- reset; the plain peak reading falls off slowly and would still show earlier sound), over the
+-- channels the track has where it is metered (one on a mono track with strict I/O).
 function track_peak (track, seconds)
   local meter = track:peak_meter ()
   meter:reset_max ()
   ARDOUR.LuaAPI.usleep (math.floor (seconds * 1000000))
-  return math.max (meter:meter_level (0, ARDOUR.MeterType.MeterMaxPeak),
-                   meter:meter_level (1, ARDOUR.MeterType.MeterMaxPeak))
+  local peak = -math.huge
+  for c = 0, meter:input_streams ():n_audio () - 1 do
+    peak = math.max (peak, meter:meter_level (c, ARDOUR.MeterType.MeterMaxPeak))
+  end
+  return peak
+end
+
+-- A mono track with strict I/O: the plug-in gets one channel in and one out, and Ardour 7.3
+-- still hands it as many channels per bus as the plug-in's default (stereo) layout has. The
+-- Dummy backend's sine on the track's input, monitored, is the known signal.
+local function check_mono_strict_track ()
+  local s = create_session (folder, name, 48000)
+  if not s then fail ("session not created") end
+  local tracks = Session:new_audio_track (1, 2, nil, 1, "Mono", -1, ARDOUR.TrackMode.Normal, true)
+  local track = tracks:front ()
+  track:set_strict_io (true)
+  if not track:strict_io () then fail ("the mono track has no strict I/O") end
+  track:monitoring_control ():set_value (ARDOUR.MonitorChoice.MonitorInput, PBD.GroupControlDisposition.NoGroup)
+  ARDOUR.LuaAPI.usleep (500000)
+  local dry = track_peak (track, 1.0)
+  print (string.format ("mono track output peak without the plug-in: %.2f dBFS", dry))
+  if dry < -40 then fail ("no signal on the mono track's input") end
+
+  local proc = ARDOUR.LuaAPI.new_plugin (Session, "Tovel v2", ARDOUR.PluginType.VST3, "")
+  if proc:isnil () then fail ("Ardour does not know the plug-in") end
+  if track:add_processor_by_index (proc, 0, nil, true) ~= 0 then fail ("plug-in not added to the mono track") end
+  local insert = proc:to_insert ()
+  print (string.format ("plug-in on the mono track: %d in, %d out",
+                        insert:input_streams ():n_audio (), insert:output_streams ():n_audio ()))
+  if insert:input_streams ():n_audio () ~= 1 or insert:output_streams ():n_audio () ~= 1 then
+    fail ("the plug-in on the mono track is not mono to mono")
+  end
+
+  -- Mix 0: once the mix is there (it glides as a 4 Hz one-pole), the output is the dry signal.
+  ARDOUR.LuaAPI.set_processor_param (proc, 7, 0.0)
+  ARDOUR.LuaAPI.usleep (1500000)
+  local mixed = track_peak (track, 1.0)
+  print (string.format ("mono track output peak, plug-in at Mix 0: %.2f dBFS", mixed))
+  if math.abs (mixed - dry) > 0.1 then fail ("the mono track at Mix 0 is not at the dry level") end
+
+  -- Back at its defaults (Gate, Mix 100 %, every event repeating) the output is the repeats.
+  ARDOUR.LuaAPI.set_processor_param (proc, 7, 1.0)
+  ARDOUR.LuaAPI.usleep (1000000)
+  local wet = track_peak (track, 1.0)
+  print (string.format ("mono track output peak, plug-in at its defaults: %.2f dBFS", wet))
+  if wet < -40 then fail ("the plug-in on the mono track is silent at its defaults") end
+
+  -- Probability 0 keeps Gate's wet path silent: the sound stops, so it was the plug-in's output
+  -- (a host that passed the track's signal around the plug-in would pass both checks above).
+  ARDOUR.LuaAPI.set_processor_param (proc, 2, 0.0)
+  ARDOUR.LuaAPI.usleep (2500000)
+  local silent = track_peak (track, 1.0)
+  print (string.format ("mono track output peak with Probability 0: %.1f dBFS", silent))
+  if silent > -90 then fail ("the mono track is not silent with Gate and Probability 0") end
 end
 
 start_engine ()
@@ -127,6 +185,10 @@ elseif mode == "check" then
   print (string.format ("track output peak with Gate and Probability 0: %.1f dBFS", silent))
   if silent > -90 then fail ("the track is not silent with Gate and Probability 0") end
 
+  succeed ()
+
+elseif mode == "mono" then
+  check_mono_strict_track ()
   succeed ()
 else
   fail ("unknown mode " .. tostring (mode))

@@ -2,7 +2,9 @@
 # CI stage: the plug-in in a real host. Ardour 7 (Debian's) runs headless through its Lua session
 # tool on the Dummy backend: one process makes a session with Tovel v2 on a stereo track, changes
 # every parameter and saves; a new process reopens the session, checks that every value came back
-# and that audio runs through the plug-in. Everything Ardour writes stays in a temporary home.
+# and that audio runs through the plug-in. A third process puts the plug-in on a mono track with
+# strict I/O and checks its output against the track's dry signal. Everything Ardour writes stays
+# in a temporary home.
 #
 #   BUILD_DIR   the build holding the VST3 bundle (default: build)
 set -euo pipefail
@@ -42,10 +44,10 @@ ls "$XDG_CACHE_HOME"/ardour7/vst/*.v3i >/dev/null
 # which it writes after closing the session: a crash while saving or shutting down fails it.
 # Its output is shown, not parsed.
 run() {
-    local mode=$1 rc=0
+    local mode=$1 session=${2:-session} rc=0
     rm -f "$work/values.txt.$mode"
     # A hung engine must not hang CI.
-    timeout 120 ardour7-lua "$root/tests/ardour/session.lua" "$mode" "$work/session" Tovel "$work/values.txt" \
+    timeout 120 ardour7-lua "$root/tests/ardour/session.lua" "$mode" "$work/$session" Tovel "$work/values.txt" \
         >"$work/$mode.log" 2>&1 || rc=$?
     grep -v 'MIDI buffer of size\|call-slot\|dispatch of call slot' "$work/$mode.log" || true
     if [ $rc -ne 0 ]; then
@@ -84,9 +86,10 @@ else
     failed=$((failed + 2))
     status=1
 fi
+if run mono mono-session; then passed=$((passed + 1)); else failed=$((failed + 1)); status=1; fi
 echo "ardour session test: $(( $(date +%s) - start )) s"
 
 [ $status -eq 0 ] || echo "Ardour session test FAILED"
-report_counts $passed $failed 0 "Ardour: session saved, session reopened"
+report_counts $passed $failed 0 "Ardour: session saved, session reopened, mono track with strict I/O"
 stage_done
 exit $status

@@ -203,7 +203,7 @@ int runLayouts (const Options& options, LoadedPlugin& loaded)
 
 int runRender (const Options& options, LoadedPlugin& loaded)
 {
-    if (! needPositional (options, 3, "render <bundle> <in.wav> <out.wav> [--set Name=Value]... [--block N] [--seed S] [--layout mono|monostereo|stereo]"))
+    if (! needPositional (options, 3, "render <bundle> <in.wav> <out.wav> [--set Name=Value]... [--block N] [--prepare N] [--seed S] [--layout mono|monostereo|stereo]"))
         return exitUsage;
 
     const auto cwd = juce::File::getCurrentWorkingDirectory();
@@ -244,7 +244,12 @@ int runRender (const Options& options, LoadedPlugin& loaded)
     const auto inSet = layoutName == "stereo" ? Set::stereo() : Set::mono();
     const auto outSet = layoutName == "mono" ? Set::mono() : Set::stereo();
 
-    if (! loadPlugin (bundleArgument (options), sampleRate, options.blockSize, loaded))
+    // The host promises blocks of at most `prepared` samples and hands blocks of `block`: a
+    // careless host may hand longer ones than it promised.
+    const int block = options.blockSize;
+    const int prepared = options.preparedBlockSize > 0 ? options.preparedBlockSize : block;
+
+    if (! loadPlugin (bundleArgument (options), sampleRate, prepared, loaded))
         return exitFailed;
 
     auto& instance = *loaded.instance;
@@ -257,9 +262,8 @@ int runRender (const Options& options, LoadedPlugin& loaded)
 
     const int ins = instance.getTotalNumInputChannels();
     const int outs = instance.getTotalNumOutputChannels();
-    const int block = options.blockSize;
 
-    instance.prepareToPlay (sampleRate, block);
+    instance.prepareToPlay (sampleRate, prepared);
 
     // Parameters are set after activation and reach the plug-in as VST3 parameter changes
     // with the first process call, as a host's automation does.
@@ -332,6 +336,7 @@ int runRender (const Options& options, LoadedPlugin& loaded)
     emit ("render.layout", layoutName);
     emit ("render.sampleRate", sampleRate);
     emit ("render.block", block);
+    emit ("render.prepared", prepared);
     emit ("render.blocks", blocks);
     emit ("render.samples", length);
     emit ("render.inputChannels", ins);

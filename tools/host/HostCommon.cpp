@@ -70,16 +70,17 @@ bool parseOptions (const juce::StringArray& args, Options& options)
 
             (arg == "--set" ? options.textSettings : options.normalisedSettings).push_back (setting);
         }
-        else if (arg == "--block")
+        else if (arg == "--block" || arg == "--prepare")
         {
             if (! needValue (value))
                 return false;
 
-            options.blockSize = value.getIntValue();
+            auto& size = arg == "--block" ? options.blockSize : options.preparedBlockSize;
+            size = value.getIntValue();
 
-            if (options.blockSize <= 0 || ! value.containsOnly ("0123456789"))
+            if (size <= 0 || ! value.containsOnly ("0123456789"))
             {
-                complain ("--block expects a positive whole number");
+                complain (arg + " expects a positive whole number");
                 return false;
             }
         }

@@ -39,6 +39,7 @@ struct Options
     std::vector<std::pair<juce::String, juce::String>> textSettings;       // --set Name=Value
     std::vector<std::pair<juce::String, juce::String>> normalisedSettings; // --set-norm Name=0.5
     int blockSize = 512;
+    int preparedBlockSize = 0;                     // render: the largest block promised at set-up; 0: blockSize
     bool hasSeed = false;
     unsigned int seed = 0;
     juce::String layout;                           // render: mono | monostereo | stereo
@@ -90,5 +91,7 @@ int runRender (const Options& options, LoadedPlugin& loaded);
 // The editor subcommand needs the message loop; it calls `finished` with its exit code and leaves
 // the window open. stopEditor closes the window and stops the audio, before `loaded` goes.
 void startEditor (const Options& options, LoadedPlugin& loaded, std::function<void (int)> finished);
+// The editors subcommand likewise; `loaded` receives the second instance, which stays to the end.
+void startTwoEditors (const Options& options, LoadedPlugin& loaded, std::function<void (int)> finished);
 void stopEditor();
 } // namespace tovelhost

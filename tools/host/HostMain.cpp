@@ -5,9 +5,10 @@
 //   tovel_host params   <bundle> [--state-in FILE] [--set Name=Value]... [--state-out FILE]
 //   tovel_host layouts  <bundle>
 //   tovel_host render   <bundle> <in.wav> <out.wav> [--set Name=Value]... [--set-norm Name=0..1]...
-//                       [--block N] [--seed S] [--layout mono|monostereo|stereo]
+//                       [--block N] [--prepare N] [--seed S] [--layout mono|monostereo|stereo]
 //   tovel_host editor   <bundle> <out.png> [--seconds T] [--process-audio] [--prefs-home DIR]
 //                       [--set Name=Value]...
+//   tovel_host editors  <bundle> <out-folder> [--set Name=Value]... [--prefs-home DIR]
 //
 // It runs as a JUCE application rather than from a plain main(): only then does JUCE install
 // its X error handling, without which an editor window under Xvfb dies on the first X error.
@@ -64,7 +65,7 @@ private:
     {
         if (args.isEmpty())
         {
-            tovelhost::complain ("usage: tovel_host factory|describe|params|layouts|render|editor <bundle> ...");
+            tovelhost::complain ("usage: tovel_host factory|describe|params|layouts|render|editor|editors <bundle> ...");
             finish (tovelhost::exitUsage);
             return;
         }
@@ -92,9 +93,9 @@ private:
             setenv ("HOME", juce::File::getCurrentWorkingDirectory().getChildFile (options.prefsHome)
                                .getFullPathName().toRawUTF8(), 1);
 
-        if (command == "editor")
+        if (command == "editor" || command == "editors")
         {
-            tovelhost::startEditor (options, plugin, [this] (int code) { finish (code); });
+            (command == "editor" ? tovelhost::startEditor : tovelhost::startTwoEditors) (options, plugin, [this] (int code) { finish (code); });
             return;
         }
 
