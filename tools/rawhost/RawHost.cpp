@@ -827,6 +827,18 @@ void moreChannelsThanNegotiated()
     report.expect (cleared == length, format ("channel 2 is cleared (first sample that is not 0: %zu of %zu)", cleared, length));
 }
 
+// Fewer channels than negotiated: nothing the module could process as the layout says, so silence.
+void fewerChannelsThanNegotiated()
+{
+    const size_t length = static_cast<size_t> (0.5 * kSampleRate);
+    const std::vector<Signal> in { noise (length, 34, 0.5f), noise (length, 35, 0.5f) };
+    const auto handed = render (*module.factory, in, 2, {}, 51, -1);
+    if (! report.expect (handed.ok && handed.out.size() == 1, "processing ran"))
+        return;
+    const auto at = firstDifference (handed.out[0], Signal (length, 0.0f));
+    report.expect (at == length, format ("the one channel is silent (first sample that is not 0: %zu of %zu)", at, length));
+}
+
 //==============================================================================
 struct Case
 {
@@ -873,6 +885,7 @@ const std::vector<Case>& cases()
         // Channels handed against the negotiated layout.
         { "channels-mono-exact", "mono/mono, one channel per bus: the engine's output to the bit", [] { exactChannels (1); } },
         { "channels-stereo-exact", "stereo/stereo, two channels per bus: the engine's output to the bit", [] { exactChannels (2); } },
+        { "channels-stereo-handed-one", "stereo/stereo, one channel per bus: silence", fewerChannelsThanNegotiated },
         { "channels-mono-handed-two", "mono/mono, two channels per bus: channel 1 as for one, channel 2 cleared", moreChannelsThanNegotiated },
     };
     return table;
