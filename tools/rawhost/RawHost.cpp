@@ -866,12 +866,12 @@ const std::vector<Case>& cases()
         { "parameter-info-count", "getParameterInfo (parameter count)", [] { parameterInfoOutOfRange (false); } },
         { "notify-without-attributes", "IConnectionPoint::notify with a message without attributes", messageWithoutAttributes },
         { "state-read-overreports", "setState from a stream whose read reports more bytes than asked", overReportingState<OverReportingStream> },
-        { "state-read-overreports-sized", "the same from a stream that also tells its size", overReportingState<SizedOverReportingStream> },
         { "state-endless", "setState from a stream of size 0 that never ends", endlessState },
         { "arrangement-three-buses", "setBusArrangements with three buses each way", [] { arrangementRefused (Arr (3, Vst::SpeakerArr::kStereo), Arr (3, Vst::SpeakerArr::kStereo), "three buses each way"); } },
         { "arrangement-all-bits", "setBusArrangements with the arrangement ~0", [] { arrangementRefused ({ ~Vst::SpeakerArrangement {} }, { ~Vst::SpeakerArrangement {} }, "the arrangement ~0"); } },
         { "value-string-unterminated", "getParamValueByString with 128 units and no terminating zero", unterminatedValueString },
         // Sequences it already survives.
+        { "state-read-overreports-sized", "setState from a stream that tells its size and whose read reports more bytes than asked", overReportingState<SizedOverReportingStream> },
         { "input-channels-negative", "an input bus with numChannels -1", [] { negativeChannelCount (false); } },
         { "process-before-setup", "process before setupProcessing and activation", processBeforeSetup },
         { "process-after-terminate", "process after terminate", processAfterTerminate },
