@@ -622,8 +622,9 @@ void oddBlockSize (int32 maxBlock)
     Vst::SpeakerArrangement stereo = Vst::SpeakerArr::kStereo;
     Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, maxBlock, kSampleRate };
     report.expect (instance.ok() && instance.processor->setBusArrangements (&stereo, 1, &stereo, 1) == kResultTrue, "the layout is taken");
+    // The module takes the set-up with the size clamped to one it can prepare.
     const auto answer = instance.processor->setupProcessing (setup);
-    std::printf ("  setupProcessing (%d samples) answers %s\n", maxBlock, resultName (answer));
+    report.expect (answer == kResultOk, format ("setupProcessing (%d samples) is taken (got %s)", maxBlock, resultName (answer)));
     report.expect (instance.component->setActive (true) == kResultOk && instance.processor->setProcessing (true) == kResultOk,
                    "the instance activates");
     for (int32 n : { 1, 512, 4096 })
@@ -676,8 +677,9 @@ void overReportingState()
     }
     Instance instance;
     Stream stream (state);
-    std::printf ("  setState answers %s\n", resultName (instance.component->setState (&stream)));
-    report.expect (! savedState (*instance.component).empty(), "the instance saves its state afterwards");
+    const auto answer = instance.component->setState (&stream);
+    report.expect (answer == kResultOk, format ("setState takes the state (got %s)", resultName (answer)));
+    report.expect (savedState (*instance.component) == state, "the instance then saves the same state");
     report.expect (instance.start() && instance.processBlocks (4, 512), "the instance processes afterwards");
 }
 
@@ -685,8 +687,10 @@ void endlessState()
 {
     Instance instance;
     EndlessStream stream;
-    std::printf ("  setState answers %s after %lld bytes\n", resultName (instance.component->setState (&stream)),
-                 static_cast<long long> (stream.handed));
+    const auto answer = instance.component->setState (&stream);
+    std::printf ("  setState answers %s after %lld bytes\n", resultName (answer), static_cast<long long> (stream.handed));
+    constexpr int64 mostAStateCouldHold = 16 * 1024 * 1024;
+    report.expect (stream.handed <= mostAStateCouldHold, format ("the module stops reading within %lld bytes", static_cast<long long> (mostAStateCouldHold)));
     report.expect (instance.start() && instance.processBlocks (4, 512), "the instance processes afterwards");
 }
 
@@ -823,6 +827,18 @@ void moreChannelsThanNegotiated()
     report.expect (cleared == length, format ("channel 2 is cleared (first sample that is not 0: %zu of %zu)", cleared, length));
 }
 
+// Fewer channels than negotiated: nothing the module could process as the layout says, so silence.
+void fewerChannelsThanNegotiated()
+{
+    const size_t length = static_cast<size_t> (0.5 * kSampleRate);
+    const std::vector<Signal> in { noise (length, 34, 0.5f), noise (length, 35, 0.5f) };
+    const auto handed = render (*module.factory, in, 2, {}, 51, -1);
+    if (! report.expect (handed.ok && handed.out.size() == 1, "processing ran"))
+        return;
+    const auto at = firstDifference (handed.out[0], Signal (length, 0.0f));
+    report.expect (at == length, format ("the one channel is silent (first sample that is not 0: %zu of %zu)", at, length));
+}
+
 //==============================================================================
 struct Case
 {
@@ -850,12 +866,12 @@ const std::vector<Case>& cases()
         { "parameter-info-count", "getParameterInfo (parameter count)", [] { parameterInfoOutOfRange (false); } },
         { "notify-without-attributes", "IConnectionPoint::notify with a message without attributes", messageWithoutAttributes },
         { "state-read-overreports", "setState from a stream whose read reports more bytes than asked", overReportingState<OverReportingStream> },
-        { "state-read-overreports-sized", "the same from a stream that also tells its size", overReportingState<SizedOverReportingStream> },
         { "state-endless", "setState from a stream of size 0 that never ends", endlessState },
         { "arrangement-three-buses", "setBusArrangements with three buses each way", [] { arrangementRefused (Arr (3, Vst::SpeakerArr::kStereo), Arr (3, Vst::SpeakerArr::kStereo), "three buses each way"); } },
         { "arrangement-all-bits", "setBusArrangements with the arrangement ~0", [] { arrangementRefused ({ ~Vst::SpeakerArrangement {} }, { ~Vst::SpeakerArrangement {} }, "the arrangement ~0"); } },
         { "value-string-unterminated", "getParamValueByString with 128 units and no terminating zero", unterminatedValueString },
         // Sequences it already survives.
+        { "state-read-overreports-sized", "setState from a stream that tells its size and whose read reports more bytes than asked", overReportingState<SizedOverReportingStream> },
         { "input-channels-negative", "an input bus with numChannels -1", [] { negativeChannelCount (false); } },
         { "process-before-setup", "process before setupProcessing and activation", processBeforeSetup },
         { "process-after-terminate", "process after terminate", processAfterTerminate },
@@ -869,6 +885,7 @@ const std::vector<Case>& cases()
         // Channels handed against the negotiated layout.
         { "channels-mono-exact", "mono/mono, one channel per bus: the engine's output to the bit", [] { exactChannels (1); } },
         { "channels-stereo-exact", "stereo/stereo, two channels per bus: the engine's output to the bit", [] { exactChannels (2); } },
+        { "channels-stereo-handed-one", "stereo/stereo, one channel per bus: silence", fewerChannelsThanNegotiated },
         { "channels-mono-handed-two", "mono/mono, two channels per bus: channel 1 as for one, channel 2 cleared", moreChannelsThanNegotiated },
     };
     return table;

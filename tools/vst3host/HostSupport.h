@@ -165,6 +165,8 @@ template <typename... Interfaces>
 class HostObject : public Interfaces...
 {
 public:
+    virtual ~HostObject() = default;
+
     tresult PLUGIN_API queryInterface (const TUID queried, void** obj) override
     {
         void* found = nullptr;
@@ -382,9 +384,9 @@ struct Rendering
 // the parameter changes in a first block, then a stop and start of processing (which restarts
 // the engines and lets the mix jump to its value), then the input in uneven blocks. The standard
 // generator is seeded right before the measured blocks, so a reference run can replay the same
-// draws. A host that hands each bus `extraChannels` channels more than it negotiated feeds its
-// extra inputs with other noise and fills its extra outputs with 1 before each block; the
-// rendering then holds every channel the host handed.
+// draws. A host that hands each bus `extraChannels` channels more than it negotiated (fewer when
+// negative) feeds its extra inputs with other noise and fills its extra outputs with 1 before
+// each block; the rendering holds every channel the host handed.
 inline Rendering render (IPluginFactory& factory, const std::vector<Signal>& in, int32 outChannels,
                          const std::vector<std::pair<Vst::ParamID, double>>& changes, unsigned seed,
                          int32 extraChannels = 0)
