@@ -20,13 +20,6 @@ using namespace marrowfen::test;
 
 namespace
 {
-juce::MemoryBlock stateOf (MarrowfenTemplateAudioProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return block;
-}
-
 // A block in the host format around any bytes: magic, their length, the bytes, a zero byte.
 juce::MemoryBlock blockAround (const std::string& text)
 {

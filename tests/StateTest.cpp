@@ -12,13 +12,6 @@ using namespace marrowfen::test;
 
 namespace
 {
-juce::MemoryBlock stateOf (MarrowfenTemplateAudioProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return block;
-}
-
 uint32_t readLE32 (const juce::MemoryBlock& b, size_t offset)
 {
     const auto* d = static_cast<const uint8_t*> (b.getData()) + offset;

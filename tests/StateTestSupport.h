@@ -150,6 +150,14 @@ inline juce::MemoryBlock bytesOf (const std::string& s)
     return juce::MemoryBlock (s.data(), s.size());
 }
 
+// The block a host would save.
+inline juce::MemoryBlock stateOf (MarrowfenTemplateAudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
 inline bool writeText (const juce::File& f, const juce::String& text)
 {
     f.getParentDirectory().createDirectory();
