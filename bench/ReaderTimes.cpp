@@ -29,9 +29,13 @@ double millisecondsFor (int runs, const std::function<void()>& work)
 std::vector<std::pair<std::string, std::string>> shapes (size_t size, const std::string& head, const std::string& tail)
 {
     const auto room = size - head.size() - tail.size() - 16;
-    std::string nesting;
+    std::string nesting, elements, attributes;
     while (nesting.size() + 7 < room)
         nesting += "<a>";
+    while (elements.size() + 4 < room)
+        elements += "<a/>";
+    for (int i = 0; attributes.size() + 24 < room; ++i)
+        attributes += " a" + std::to_string (i) + "=\"\"";
     return {
         { "& in an attribute", head.substr (0, head.size() - 1) + " x=\"" + std::string (room, '&') + "\">" + tail },
         { "& as text", head + std::string (room, '&') + tail },
@@ -39,6 +43,8 @@ std::vector<std::pair<std::string, std::string>> shapes (size_t size, const std:
         { "< alone", std::string (size, '<') },
         { "nesting", head + nesting + tail },
         { "one long attribute", head.substr (0, head.size() - 1) + " x=\"" + std::string (room, 'x') + "\">" + tail },
+        { "many elements", head + elements + tail },
+        { "many attributes", head.substr (0, head.size() - 1) + attributes + ">" + tail },
     };
 }
 } // namespace

@@ -203,6 +203,32 @@ TEST (EditorWindow, ClickAtTheEndWritesThePreference)
 
 // The stored scale decides the size the window has before the host first shows it, and the
 // panel's transform; what does not read as a number gives the natural size.
+// Settings files that the framework's own loader crashed on (a VALUE holding elements with text)
+// or read past the end of (UTF-16 just over 8 KB with a character reference across the first
+// 8 KB): the editor opens at the stored scale.
+TEST (EditorWindow, OpensAtTheStoredScaleFromFilesTheFrameworkCouldNotRead)
+{
+    const auto head = juce::String ("<PROPERTIES><VALUE name=\"Other\" val=\"");
+    const auto longText = head + juce::String::repeatedString ("y", 4096 - 3 - head.length()) + "&#x41;\"/>"
+                          + "<VALUE name=\"EditorScale\" val=\"1.4\"/></PROPERTIES>";
+    juce::MemoryOutputStream utf16;
+    utf16.writeByte ((char) 0xff);
+    utf16.writeByte ((char) 0xfe);
+    for (auto c : longText)
+        utf16.writeShort ((short) c);
+    const juce::String nested ("<PROPERTIES><VALUE name=\"EditorScale\" val=\"1.4\"><a>text<b>more</b></a>x</VALUE></PROPERTIES>");
+    for (const auto& bytes : { juce::MemoryBlock (nested.toRawUTF8(), nested.getNumBytesAsUTF8()), utf16.getMemoryBlock() })
+    {
+        TempHome home;
+        ASSERT_TRUE (home.settingsFile().getParentDirectory().createDirectory());
+        ASSERT_TRUE (home.settingsFile().replaceWithData (bytes.getData(), bytes.getSize()));
+        OpenEditor window;
+        ASSERT_NE (window.editor, nullptr);
+        EXPECT_EQ (window.size().width, 548);
+        EXPECT_EQ (window.size().height, 550);
+    }
+}
+
 TEST (EditorWindow, OpensAtTheStoredScale)
 {
     struct Case

@@ -42,15 +42,15 @@ fetch_pugixml_source() {
     mkdir -p "$work/sources" "$work/lists/partial" "$work/cache/archives/partial"
     # One-line entries ("deb URI suite components") and deb822 entries ("Types: deb").
     for entry in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-        [ -f "$entry" ] && sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$entry" >>"$work/sources/tovel.list"
+        [ -f "$entry" ] && sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$entry" >>"$work/tovel.list"
     done
     for entry in /etc/apt/sources.list.d/*.sources; do
         [ -f "$entry" ] && sed 's/^Types:.*/Types: deb-src/' "$entry" >"$work/sources/$(basename "$entry")"
     done
-    local opts=(-o Dir::Etc::SourceList="$work/sources/tovel.list" -o Dir::Etc::SourceParts="$work/sources"
+    local opts=(-o Dir::Etc::SourceList="$work/tovel.list" -o Dir::Etc::SourceParts="$work/sources"
                 -o Dir::State::Lists="$work/lists" -o Dir::Cache="$work/cache" -o Debug::NoLocking=1
                 -o APT::Sandbox::User=root)
-    touch "$work/sources/tovel.list"
+    touch "$work/tovel.list"
     apt-get -qq "${opts[@]}" update
     (cd "$work" && apt-get -qq "${opts[@]}" source --download-only "pugixml=$version")
     rm -rf "$dir"
