@@ -753,16 +753,23 @@ void oddRate (double rate)
     report.expect (instance.start() && instance.processBlocks (4, 512), "at 48 kHz again it processes");
 }
 
-enum class NullBuffers { outputChannels, inputChannels };
+enum class NullBuffers { outputChannels, inputChannels, outputBuses, inputBuses, bothBuses };
 
 void nullBuffers (NullBuffers which)
 {
     Instance instance;
     report.expect (instance.start(), "the instance starts");
     Block block (512);
-    (which == NullBuffers::outputChannels ? block.outBus : block.inBus).channelBuffers32 = nullptr;
+    switch (which)
+    {
+        case NullBuffers::outputChannels: block.outBus.channelBuffers32 = nullptr; break;
+        case NullBuffers::inputChannels:  block.inBus.channelBuffers32 = nullptr; break;
+        case NullBuffers::outputBuses:    block.data.outputs = nullptr; break;
+        case NullBuffers::inputBuses:     block.data.inputs = nullptr; break;
+        case NullBuffers::bothBuses:      block.data.inputs = nullptr; block.data.outputs = nullptr; break;
+    }
     instance.process (block);
-    if (which == NullBuffers::inputChannels)
+    if (which == NullBuffers::inputChannels || which == NullBuffers::inputBuses)
         report.expect (block.finite(), "the output is finite");
     report.expect (instance.processBlocks (4, 512), "the instance processes afterwards");
 }
@@ -881,6 +888,9 @@ const std::vector<Case>& cases()
         { "rate-1e9", "sample rate 1e9", [] { oddRate (1.0e9); } },
         { "null-output-channels", "an output bus without channel pointers", [] { nullBuffers (NullBuffers::outputChannels); } },
         { "null-input-channels", "an input bus without channel pointers", [] { nullBuffers (NullBuffers::inputChannels); } },
+        { "null-output-buses", "one output bus announced and no bus array", [] { nullBuffers (NullBuffers::outputBuses); } },
+        { "null-input-buses", "one input bus announced and no bus array", [] { nullBuffers (NullBuffers::inputBuses); } },
+        { "null-buses", "one bus each way announced and no bus arrays", [] { nullBuffers (NullBuffers::bothBuses); } },
         { "bad-bus-indices", "bus indices outside the buses", badBusIndices },
         // Channels handed against the negotiated layout.
         { "channels-mono-exact", "mono/mono, one channel per bus: the engine's output to the bit", [] { exactChannels (1); } },
