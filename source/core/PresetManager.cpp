@@ -28,6 +28,19 @@ std::vector<juce::RangedAudioParameter*> parametersInTreeOrder (const juce::Audi
     return list;
 }
 
+// The tree the plug-in keeps and saves: an entry for every parameter, in tree order, holding the
+// parameter's own value of what valueOf gives for it.
+template <typename ValueOf>
+juce::ValueTree parameterTree (const juce::AudioProcessorValueTreeState& parameters, ValueOf valueOf)
+{
+    juce::ValueTree tree (treeType);
+    for (auto* p : parametersInTreeOrder (parameters))
+        tree.appendChild (juce::ValueTree (entryType, { { idProperty, p->paramID },
+                                                        { valueProperty, (double) ownValueOf (*p, valueOf (*p)) } }),
+                          nullptr);
+    return tree;
+}
+
 // The topmost folder of the file's path that does not exist yet, or no file when its folder is there.
 juce::File firstMissingFolder (const juce::File& file)
 {
@@ -186,23 +199,11 @@ void PresetManager::loadPreviousPreset()
 // one, or whose entry is no finite number, gets its default. Entries of other ids change nothing.
 juce::ValueTree PresetManager::parameterTreeFrom (const std::vector<ParameterEntry>& entries) const
 {
-    const auto list = parametersInTreeOrder (parameters);
-    std::vector<double> values (list.size(), std::numeric_limits<double>::quiet_NaN());
-    std::vector<bool> taken (list.size(), false);
-    for (const auto& entry : entries)
-        for (size_t i = 0; i < list.size(); ++i)
-            if (! taken[i] && list[i]->paramID == entry.id)
-            {
-                taken[i] = true;
-                values[i] = entry.value;
-            }
-
-    juce::ValueTree tree (treeType);
-    for (size_t i = 0; i < list.size(); ++i)
-        tree.appendChild (juce::ValueTree (entryType, { { idProperty, list[i]->paramID },
-                                                        { valueProperty, (double) ownValueOf (*list[i], values[i]) } }),
-                          nullptr);
-    return tree;
+    return parameterTree (parameters, [&entries] (const juce::RangedAudioParameter& p)
+    {
+        const auto entry = std::find_if (entries.begin(), entries.end(), [&p] (const auto& e) { return e.id == p.paramID; });
+        return entry != entries.end() ? entry->value : std::numeric_limits<double>::quiet_NaN();
+    });
 }
 
 // The parameters' latest values as their own values, not the tree: the tree catches up with
@@ -211,11 +212,10 @@ juce::ValueTree PresetManager::parameterTreeFrom (const std::vector<ParameterEnt
 juce::XmlElement PresetManager::makeRootWithParameters()
 {
     juce::XmlElement root (kManufacturer);
-    juce::ValueTree tree (treeType);
-    for (auto* p : parametersInTreeOrder (parameters))
-        tree.appendChild (juce::ValueTree (entryType, { { idProperty, p->paramID },
-                                                        { valueProperty, (double) ownValueOf (*p, parameters.getRawParameterValue (p->paramID)->load()) } }),
-                          nullptr);
+    const auto tree = parameterTree (parameters, [this] (const juce::RangedAudioParameter& p)
+    {
+        return (double) parameters.getRawParameterValue (p.paramID)->load();
+    });
     if (auto xml = tree.createXml())
         root.addChildElement (xml.release());
     return root;
