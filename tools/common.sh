@@ -66,3 +66,39 @@ report_junit() {
         return 1
     fi
 }
+
+# The clang builds of the sanitizer stages (tools/ci.d/20-sanitizers.sh, 25-rawhost.sh). RelWithDebInfo
+# with our own flags: JUCE adds -O3 to Release and -O0 to Debug, both slow here.
+#   configure_clang_build DIR COMPILE_FLAGS LINK_FLAGS [CMAKE ARGUMENTS...]
+configure_clang_build() {
+    local dir=$1 flags=$2 link=$3 launcher=()
+    shift 3
+    if command -v ccache >/dev/null; then
+        export CCACHE_SLOPPINESS=time_macros CCACHE_BASEDIR="$PWD"
+        launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    fi
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" \
+        -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+        -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+        -DCMAKE_EXE_LINKER_FLAGS="$link" -DCMAKE_SHARED_LINKER_FLAGS="$link" -DCMAKE_MODULE_LINKER_FLAGS="$link" \
+        -DTOVEL_WERROR="${TOVEL_WERROR:-OFF}" "$@" >/dev/null
+}
+
+# The address and undefined behaviour sanitizer build, with libFuzzer coverage and the fuzz
+# targets, whichever stage configures it first. The VST3 module is linked with --no-undefined,
+# so the sanitizer runtime must be a shared library that the module (and every program) links
+# against, rather than one built into each program.
+#   configure_asan_build DIR
+configure_asan_build() {
+    local rt_dir san="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+    rt_dir=$(dirname "$(clang++ -print-file-name=libclang_rt.asan-x86_64.so)")
+    configure_clang_build "$1" "$san -fsanitize=fuzzer-no-link" "$san -shared-libsan -Wl,-rpath,$rt_dir" -DTOVEL_FUZZ=ON
+}
+
+# What a sanitizer report does at run time: any report ends the program with a failure.
+export_sanitizer_options() {
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1
+    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    export LSAN_OPTIONS=suppressions=$PWD/tests/fuzz/lsan.supp:print_suppressions=0
+}

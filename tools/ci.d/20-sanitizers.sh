@@ -27,34 +27,12 @@ parser_fuzz_workers=${PARSER_FUZZ_WORKERS:-${FUZZ_WORKERS:-$(( jobs / 2 > 1 ? jo
 asan_dir=${ASAN_BUILD_DIR:-build-asan}
 tsan_dir=${TSAN_BUILD_DIR:-build-tsan}
 
-launcher=()
-if command -v ccache >/dev/null; then
-    export CCACHE_SLOPPINESS=time_macros CCACHE_BASEDIR="$PWD"
-    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-fi
-
-# RelWithDebInfo with our own flags: JUCE adds -O3 to Release and -O0 to Debug, both slow here.
-configure() {
-    local dir=$1 flags=$2 link=$3
-    shift 3
-    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" \
-        -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
-        -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
-        -DCMAKE_EXE_LINKER_FLAGS="$link" -DCMAKE_SHARED_LINKER_FLAGS="$link" -DCMAKE_MODULE_LINKER_FLAGS="$link" \
-        -DTOVEL_WERROR="${TOVEL_WERROR:-OFF}" "$@" >/dev/null
-}
-
-# The VST3 module is linked with --no-undefined, so the sanitizer runtime must be a shared library
-# that the module (and every program) links against, rather than one built into each program.
-rt_dir=$(dirname "$(clang++ -print-file-name=libclang_rt.asan-x86_64.so)")
-san="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-configure "$asan_dir" "$san -fsanitize=fuzzer-no-link" "$san -shared-libsan -Wl,-rpath,$rt_dir" -DTOVEL_FUZZ=ON
+configure_asan_build "$asan_dir"
 
 # ThreadSanitizer only for the state tests (with the preset-path race): the plug-in's library and
 # one small test program, no module and no host tool.
 tsan="-fsanitize=thread -fno-omit-frame-pointer"
-configure "$tsan_dir" "$tsan" "$tsan" -DTOVEL_FUZZ=ON -DTOVEL_BUILD_TESTS=OFF
+configure_clang_build "$tsan_dir" "$tsan" "$tsan" -DTOVEL_FUZZ=ON -DTOVEL_BUILD_TESTS=OFF
 
 # Both builds at once: each ends on one long unit (the framework's GUI module), so together they
 # keep the cores busy better than one after the other.
@@ -71,9 +49,7 @@ if ! wait $tsan_build; then
 fi
 echo "both sanitizer builds: $(( $(date +%s) - start )) s"
 
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export LSAN_OPTIONS=suppressions=$PWD/tests/fuzz/lsan.supp:print_suppressions=0
+export_sanitizer_options
 
 # The fuzzers run beside the test suite; each gets its own home folder and working corpus.
 start=$(date +%s)

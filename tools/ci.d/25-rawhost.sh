@@ -5,7 +5,7 @@
 # through ctest (RawHostSequences).
 #
 # Uses the sanitizer build of the sanitizer stage (ASAN_BUILD_DIR, default build-asan) when it
-# is there; otherwise configures one with the same flags and builds only the module and the host.
+# is there; otherwise configures it as that stage does and builds only the module and the host.
 # The editor sequence needs an X display: without DISPLAY a private Xvfb is started.
 #   JOBS   build parallelism (default: number of cores)
 set -euo pipefail
@@ -16,23 +16,7 @@ tools/setup-deps.sh clang clang-14 libclang-rt-14-dev xvfb
 
 asan_dir=${ASAN_BUILD_DIR:-build-asan}
 start=$(date +%s)
-if [ ! -f "$asan_dir/CMakeCache.txt" ]; then
-    launcher=()
-    if command -v ccache >/dev/null; then
-        export CCACHE_SLOPPINESS=time_macros CCACHE_BASEDIR="$PWD"
-        launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-    fi
-    # The sanitizer runtime is a shared library that the module and the host link against.
-    rt_dir=$(dirname "$(clang++ -print-file-name=libclang_rt.asan-x86_64.so)")
-    san="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-    link="$san -shared-libsan -Wl,-rpath,$rt_dir"
-    cmake -S . -B "$asan_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" \
-        -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
-        -DCMAKE_C_FLAGS="$san" -DCMAKE_CXX_FLAGS="$san" \
-        -DCMAKE_EXE_LINKER_FLAGS="$link" -DCMAKE_SHARED_LINKER_FLAGS="$link" -DCMAKE_MODULE_LINKER_FLAGS="$link" \
-        -DTOVEL_WERROR="${TOVEL_WERROR:-OFF}" >/dev/null
-fi
+[ -f "$asan_dir/CMakeCache.txt" ] || configure_asan_build "$asan_dir"
 cmake --build "$asan_dir" -j "${JOBS:-$(nproc)}" --target Tovel2_VST3 tovel_rawhost
 echo "sanitizer module and raw host: $(( $(date +%s) - start )) s"
 
@@ -42,9 +26,7 @@ if [ -z "${DISPLAY:-}" ]; then
     start_private_display || echo "no X display: the editor sequence skips"
 fi
 
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export LSAN_OPTIONS=suppressions=$PWD/tests/fuzz/lsan.supp:print_suppressions=0
+export_sanitizer_options
 
 . "$asan_dir/tovel-module.env"
 status=0
